@@ -1,0 +1,95 @@
+#include "PluginProcessor.h"
+
+#include "ParamsChoices.h"
+
+namespace
+{
+const juce::Identifier stateType { "DULO" };
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (int index)
+{
+    const auto& def = Dulo::paramDefs[(size_t) index];
+    const juce::ParameterID id { def.id, 1 };
+
+    if (Dulo::isChoice (def))
+    {
+        const auto defaultItem = (int) Dulo::bankToParam (index, def.defaultValue);
+        return std::make_unique<juce::AudioParameterChoice> (id, def.name, Dulo::choices()[(size_t) index].labels,
+                                                             defaultItem);
+    }
+
+    return std::make_unique<juce::AudioParameterFloat> (id, def.name, juce::NormalisableRange<float> (def.min, def.max),
+                                                        def.defaultValue);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (int i = 0; i < Dulo::numParams; ++i)
+        layout.add (makeParameter (i));
+    return layout;
+}
+} // namespace
+
+DuloProcessor::DuloProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, stateType, createParameterLayout())
+{
+    for (size_t i = 0; i < rawValues.size(); ++i)
+        rawValues[i] = apvts.getRawParameterValue (Dulo::paramDefs[i].id);
+}
+
+const juce::String DuloProcessor::getName() const { return "DULO"; }
+
+void DuloProcessor::prepareToPlay (double, int) {}
+
+void DuloProcessor::releaseResources() {}
+
+bool DuloProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+}
+
+double DuloProcessor::getTailLengthSeconds() const { return 8.0; }
+bool DuloProcessor::acceptsMidi() const { return true; }
+bool DuloProcessor::producesMidi() const { return false; }
+bool DuloProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* DuloProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+bool DuloProcessor::hasEditor() const { return true; }
+
+// Until the factory bank is built in, the plug-in has a single unnamed
+// program that can't be renamed.
+int DuloProcessor::getNumPrograms() { return 1; }
+int DuloProcessor::getCurrentProgram() { return 0; }
+void DuloProcessor::setCurrentProgram (int) {}
+const juce::String DuloProcessor::getProgramName (int) { return {}; }
+void DuloProcessor::changeProgramName (int, const juce::String&) {}
+
+// The state is JUCE's binary XML block around the parameter tree: a "DULO"
+// root with one "PARAM" child (id, value) per parameter.
+void DuloProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    destData.reset();
+    if (const auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+// A damaged block, or one whose root is not "DULO" (in any letter case), is
+// ignored and changes nothing.
+void DuloProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return;
+    xml->setTagName (stateType.toString());
+    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new DuloProcessor(); }

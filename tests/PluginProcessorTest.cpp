@@ -1,0 +1,274 @@
+#include "ParamsChoices.h"
+#include "PluginProcessor.h"
+#include "TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using Layout = juce::AudioProcessor::BusesLayout;
+
+juce::MemoryBlock savedState (DuloProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock blockOf (const juce::String& xml, int countAdjust = 0)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("VC2!", 4);
+    out.writeInt ((int) xml.getNumBytesAsUTF8() + countAdjust);
+    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+void setFromHost (juce::AudioProcessorParameter& p, float normalised)
+{
+    p.beginChangeGesture();
+    p.setValueNotifyingHost (normalised);
+    p.endChangeGesture();
+}
+} // namespace
+
+TEST (DuloProcessor, HostSeesTheParametersInTableOrder)
+{
+    DuloProcessor processor;
+    const auto& params = processor.getParameters();
+    const auto& expected = expectedParams();
+    ASSERT_EQ (150, params.size());
+
+    for (int i = 0; i < params.size(); ++i)
+    {
+        const auto& want = expected[(size_t) i];
+        SCOPED_TRACE (want.name);
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        ASSERT_NE (nullptr, p);
+
+        EXPECT_EQ (i, p->getParameterIndex());
+        EXPECT_EQ (juce::String (want.id), p->getParameterID());
+        EXPECT_EQ (juce::String (want.name), p->getName (100));
+        EXPECT_EQ (1, p->getVersionHint());
+        EXPECT_TRUE (p->isAutomatable());
+        EXPECT_FALSE (p->isMetaParameter());
+        ASSERT_EQ (processor.apvts.getRawParameterValue (want.id), processor.rawValues[(size_t) i]);
+
+        if (want.choiceText.empty())
+        {
+            ASSERT_NE (nullptr, dynamic_cast<juce::AudioParameterFloat*> (p));
+            const auto& range = p->getNormalisableRange();
+            EXPECT_EQ (want.min, range.start);
+            EXPECT_EQ (want.max, range.end);
+            EXPECT_EQ (0.0f, range.interval);
+            EXPECT_EQ (1.0f, range.skew);
+            EXPECT_NEAR (want.defaultValue, range.convertFrom0to1 (p->getDefaultValue()), 1.0e-5f * (want.max - want.min));
+        }
+        else
+        {
+            auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p);
+            ASSERT_NE (nullptr, choice);
+            EXPECT_EQ (Dulo::choices()[(size_t) i].labels, choice->choices);
+        }
+    }
+}
+
+TEST (DuloProcessor, ChoiceDefaultsAreTheSpecifiedItems)
+{
+    const struct
+    {
+        int param;
+        int item;
+        const char* label;
+    } cases[] = {
+        { 25, 1, "Inv" },   { 57, 2, "Inv" },         { 64, 0, "OFF" },   { 70, 3, "Soft Ramp" },  { 72, 2, "Inv.Exp" },
+        { 74, 0, "Sine" },  { 76, 2, "Inv.Exp" },     { 84, 5, "8" },     { 85, 6, "Back+Fwd:2" }, { 86, 1, "2" },
+        { 102, 1, "Gate" }, { 109, 2, "Inv" },        { 128, 2, "0" },    { 143, 3, "16" },        { 144, 6, "Back+Fwd:2" },
+        { 145, 0, "1" },    { 146, 0, "OFF" },        { 147, 1, "Gate" },
+    };
+
+    DuloProcessor processor;
+    for (const auto& c : cases)
+    {
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.getParameters()[c.param]);
+        ASSERT_NE (nullptr, choice) << c.param;
+        const auto normalisedDefault = static_cast<juce::AudioProcessorParameter*> (choice)->getDefaultValue();
+        const auto defaultItem = juce::roundToInt (choice->convertFrom0to1 (normalisedDefault));
+        EXPECT_EQ (c.item, defaultItem) << choice->name;
+        EXPECT_EQ (juce::String (c.label), choice->choices[defaultItem]) << choice->name;
+        EXPECT_EQ ((float) c.item, processor.rawValues[(size_t) c.param]->load()) << choice->name;
+    }
+}
+
+TEST (DuloProcessor, RawValuesFollowTheHost)
+{
+    DuloProcessor processor;
+    auto& params = processor.getParameters();
+
+    setFromHost (*params[84], 1.0f);  // Arpeg1ClockDivide, last item
+    EXPECT_EQ (10.0f, processor.rawValues[84]->load());
+
+    setFromHost (*params[0], 1.0f);   // Osc1PhaseWidth, 0.1 to 4
+    EXPECT_FLOAT_EQ (4.0f, processor.rawValues[0]->load());
+
+    setFromHost (*params[149], 0.0f); // Osc1RvbAmt, -5 to 5
+    EXPECT_FLOAT_EQ (-5.0f, processor.rawValues[149]->load());
+}
+
+TEST (DuloProcessor, FixedAnswers)
+{
+    DuloProcessor processor;
+    EXPECT_EQ (juce::String ("DULO"), processor.getName());
+    EXPECT_EQ (8.0, processor.getTailLengthSeconds());
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
+
+    EXPECT_EQ (0, processor.getBusCount (true));
+    ASSERT_EQ (1, processor.getBusCount (false));
+    const auto* out = processor.getBus (false, 0);
+    EXPECT_EQ (juce::String ("Output"), out->getName());
+    EXPECT_TRUE (out->isEnabled());
+    EXPECT_EQ (juce::AudioChannelSet::stereo(), out->getCurrentLayout());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    EXPECT_NE (nullptr, editor);
+}
+
+TEST (DuloProcessor, AcceptsOnlyAStereoOutput)
+{
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto disabled = juce::AudioChannelSet::disabled();
+    const struct
+    {
+        const char* what;
+        juce::Array<juce::AudioChannelSet> inputs, outputs;
+        bool accepted;
+    } cases[] = {
+        { "stereo out", {}, { stereo }, true },
+        { "stereo out with a stereo input", { stereo }, { stereo }, true },
+        { "stereo out with a mono input", { mono }, { stereo }, true },
+        { "mono out", {}, { mono }, false },
+        { "5.1 out", {}, { juce::AudioChannelSet::create5point1() }, false },
+        { "disabled out", {}, { disabled }, false },
+        { "no output bus", { stereo }, {}, false },
+    };
+
+    DuloProcessor processor;
+    for (const auto& c : cases)
+    {
+        Layout layout;
+        layout.inputBuses = c.inputs;
+        layout.outputBuses = c.outputs;
+        EXPECT_EQ (c.accepted, processor.isBusesLayoutSupported (layout)) << c.what;
+    }
+}
+
+TEST (DuloProcessor, ProcessBlockStaysSilentAndFiniteWhateverTheHostSends)
+{
+    DuloProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    const float hostValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), -1.0f, 2.0f, 0.5f };
+    for (const float v : hostValues)
+    {
+        for (auto* p : processor.getParameters())
+            p->setValueNotifyingHost (v);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.7f, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 10);
+        processor.processBlock (buffer, midi);
+
+        EXPECT_EQ (0.0f, buffer.getMagnitude (0, 512)) << "host value " << v;
+    }
+}
+
+TEST (DuloProcessor, StateKeepsEveryParameter)
+{
+    DuloProcessor source;
+    auto& params = source.getParameters();
+    for (int i = 0; i < params.size(); ++i)
+        setFromHost (*params[i], (float) ((i * 37) % 101) / 100.0f);
+
+    const auto block = savedState (source);
+    const auto* bytes = static_cast<const char*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (0, std::memcmp (bytes, "VC2!", 4));
+    EXPECT_EQ ((int) block.getSize() - 9, (int) juce::ByteOrder::littleEndianInt (bytes + 4));
+    EXPECT_EQ (0, bytes[block.getSize() - 1]);
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) block.getSize() - 9));
+    ASSERT_NE (nullptr, xml);
+    EXPECT_EQ (juce::String ("DULO"), xml->getTagName());
+    EXPECT_EQ (150, xml->getNumChildElements());
+
+    DuloProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    for (int i = 0; i < params.size(); ++i)
+        EXPECT_EQ (source.rawValues[(size_t) i]->load(), restored.rawValues[(size_t) i]->load())
+            << Dulo::paramDefs[(size_t) i].name;
+}
+
+TEST (DuloProcessor, DamagedStateChangesNothing)
+{
+    const juce::String changed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+                                 "<DULO><PARAM id=\"p0000798B\" value=\"3.5\"/></DULO>";
+    const auto good = blockOf (changed);
+    const auto truncated = juce::MemoryBlock (good.getData(), 8);
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    } cases[] = {
+        { "empty", {} },
+        { "8 bytes", truncated },
+        { "wrong magic", wrongMagic },
+        { "count 0", blockOf (changed, -(int) changed.getNumBytesAsUTF8()) },
+        { "negative count", blockOf (changed, -(int) changed.getNumBytesAsUTF8() - 5) },
+        { "not XML", blockOf ("this is no xml") },
+        { "another root", blockOf ("<OTHER><PARAM id=\"p0000798B\" value=\"3.5\"/></OTHER>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        DuloProcessor processor;
+        const auto before = processor.rawValues[0]->load();
+        processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
+        EXPECT_EQ (before, processor.rawValues[0]->load()) << c.what;
+    }
+
+    DuloProcessor processor;
+    processor.setStateInformation (good.getData(), (int) good.getSize());
+    EXPECT_EQ (3.5f, processor.rawValues[0]->load()) << "the well-formed block is read";
+}
+
+TEST (DuloProcessor, StateRootIsMatchedWithoutLetterCaseAndCountIsBoundedByTheBlock)
+{
+    DuloProcessor processor;
+    const auto lower = blockOf ("<dulo><PARAM id=\"p0000798B\" value=\"1.5\"/></dulo>");
+    processor.setStateInformation (lower.getData(), (int) lower.getSize());
+    EXPECT_EQ (1.5f, processor.rawValues[0]->load());
+    EXPECT_EQ (juce::String ("DULO"), juce::AudioProcessor::getXmlFromBinary (savedState (processor).getData(),
+                                                                              (int) savedState (processor).getSize())
+                                          ->getTagName());
+
+    const auto overlong = blockOf ("<DULO><PARAM id=\"p0000798B\" value=\"2.5\"/></DULO>", 1000);
+    processor.setStateInformation (overlong.getData(), (int) overlong.getSize());
+    EXPECT_EQ (2.5f, processor.rawValues[0]->load());
+}

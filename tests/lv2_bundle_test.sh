@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Checks the built LV2 bundle the way a host sees it through lilv: the URI is
+# listed, the plug-in has one atom input that takes MIDI and two audio
+# outputs, and the bundle declares exactly the parameters of the fixture.
+# Usage: lv2_bundle_test.sh <folder holding DULO.lv2> <uri> <params.tsv>
+set -euo pipefail
+
+lv2_dir=$(cd "$1" && pwd) uri=$2 params=$3
+export LV2_PATH=$lv2_dir
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+lv2ls | grep -qxF "$uri" || fail "lv2ls does not list $uri"
+
+info=$(lv2info "$uri")
+count_ports() {  # count_ports <type> <direction>
+    awk -v t="$1" -v d="$2" '
+        /^\tPort [0-9]+:/ { if (a && b) n++; a = b = 0; next }
+        index($0, "lv2core#" t) || index($0, "atom#" t) { a = 1 }
+        index($0, "lv2core#" d) { b = 1 }
+        END { if (a && b) n++; print n + 0 }' <<<"$info"
+}
+[ "$(count_ports AudioPort OutputPort)" = 2 ] || fail "expected two audio outputs"
+[ "$(count_ports AudioPort InputPort)" = 0 ] || fail "expected no audio input"
+[ "$(count_ports AtomPort InputPort)" = 1 ] || fail "expected one atom input"
+
+ttl="$lv2_dir/DULO.lv2/dsp.ttl"
+awk '/a lv2:InputPort , atom:AtomPort/ { inPort = 1 }
+     inPort && /midi:MidiEvent/ { found = 1 }
+     inPort && /lv2:symbol/ { inPort = 0 }
+     END { exit !found }' "$ttl" || fail "the atom input does not take MIDI"
+
+declared=$(awk '/^plug:p[0-9A-F]+$/ { id = substr($0, 6); next }
+                id != "" && /a lv2:Parameter/ { print id }
+                { id = "" }' "$ttl" | sort)
+expected=$(awk -F'\t' '!/^#/ { print $2 }' "$params" | sort)
+[ "$(wc -l <<<"$declared")" = 150 ] || fail "expected 150 lv2:Parameter, found $(wc -l <<<"$declared")"
+[ "$declared" = "$expected" ] || fail "declared parameters differ from the fixture: $(diff <(echo "$expected") <(echo "$declared") | head -5)"
+
+echo "LV2 bundle OK: $uri, 2 audio outputs, 1 MIDI input, 150 parameters"
