@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace Dulo
+{
+// The process-wide bank of band-limited single-cycle waves: eleven waves,
+// each at ten levels of 2048 samples plus one guard sample (a copy of sample
+// 0), level L holding harmonics 1 to 1023 >> L. Built once by inverse FFTs
+// on first use, read-only afterwards.
+struct WaveBank
+{
+    static constexpr int numWaves = 11;
+    static constexpr int numLevels = 10;
+    static constexpr int cycleLength = 2048;
+    static constexpr int levelStride = cycleLength + 1;
+
+    std::array<std::vector<float>, numWaves> tables;
+
+    WaveBank();
+
+    // The single instance, built by the first caller from any thread.
+    static const WaveBank& get();
+
+    const float* levelData (int wave, int level) const noexcept
+    {
+        return tables[(size_t) wave].data() + level * levelStride;
+    }
+
+    struct LevelChoice
+    {
+        int level;
+        float crossfade;  // 0..1 toward level + 1
+    };
+
+    // Picks the level whose harmonics all fit below half the sample rate at
+    // this frequency (5 % headroom), with a crossfade toward the next level
+    // in the lower half of each level's octave so the blend is continuous.
+    static LevelChoice chooseLevel (float frequency, float sampleRate) noexcept;
+
+    // Linear interpolation at index + frac (index 0..2047, frac in [0, 1)),
+    // blended toward the next level when crossfade is above 0.
+    static float read (const float* table, const float* nextTable, float crossfade, int index, float frac) noexcept
+    {
+        float s = table[index] + frac * (table[index + 1] - table[index]);
+        if (crossfade > 0.0f)
+        {
+            const float n = nextTable[index] + frac * (nextTable[index + 1] - nextTable[index]);
+            s += crossfade * (n - s);
+        }
+        return s;
+    }
+};
+} // namespace Dulo
