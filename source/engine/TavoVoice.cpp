@@ -1,0 +1,185 @@
+#include "TavoVoice.h"
+
+#include "Glide.h"
+#include "Pitch.h"
+#include "WaveBank.h"
+
+namespace Dulo
+{
+namespace
+{
+constexpr float detuneCoef[8] = { 0.0f, 0.02f, 0.03f, 0.04f, -0.04f, -0.03f, -0.02f, -0.01f };
+
+// Movement LFO of oscillators 1 to 6; oscillators 0 and 7 have none.
+constexpr int movementLfoOf[8] = { -1, 1, 2, 3, 0, 4, 5, -1 };
+
+constexpr float oscillatorScale = 0.16f;
+constexpr float noiseDamping = 0.030395135f;
+constexpr float formantHz[3] = { 75.13222f, 1586.2007f, 3172.4014f };
+constexpr float formantDamping = 0.02819363f;
+constexpr float formantGain = 22.0f;
+constexpr float gainSlewSeconds = 0.003f;
+constexpr float vibratoFadeSeconds = 0.15f;
+
+// An increment of a whole cycle or more sounds the same as its fraction, so
+// only the fraction is kept: one wrap per sample then holds the phase in
+// [0, 1) at any pitch. A non-finite increment stops the oscillator.
+float wrappedIncrement (float increment) noexcept
+{
+    const float fraction = increment - std::floor (increment);
+    return fraction >= 0.0f && fraction < 1.0f ? fraction : 0.0f;
+}
+} // namespace
+
+void TavoVoice::start (int newNote, float velocity, const TavoState& state, float glideFrom, bool legato) noexcept
+{
+    const float sr = (float) state.sampleRate;
+    note = newNote;
+    targetPitch = notePitch (newNote);
+    pitch = glideStart (targetPitch, glideFrom, state.portamento);
+    active = 1;
+    gate = 1;
+    controlCounter = 0;
+    if (legato)
+        return;
+
+    const float depth = 0.1f * state.velocityDepth;
+    targetGain = depth * velocity + (1.0f - depth);
+
+    env.attackStep = attackStepFor (envTime (state.attack), sr);
+    env.decayCoef = coefFor (0.5f * envTime (state.decay) + 0.06f, sr);
+    env.releaseCoef = coefFor (std::max (0.35f * envTime (state.release), 0.003f), sr);
+    env.sustainLevel = sustainLevelFor (state.sustain);
+
+    if (env.level > 0.0f)
+    {
+        gainStep = (targetGain - gain) / (gainSlewSeconds * sr);
+    }
+    else
+    {
+        gain = targetGain;
+        gainStep = 0.0f;
+        env.level = 0.0f;
+        for (auto& phase : phases)
+            phase = rng.nextFloat();
+        for (auto* filter : { &noiseFilter1, &noiseFilter2, &formantFilter1, &formantFilter2, &formantFilter3 })
+            filter->reset();
+    }
+
+    vibCountdown = (int32_t) (state.vibDelay * 0.1f * sr);
+    vibFade = 0.0f;
+    env.stage = Envelope::attack;
+}
+
+void TavoVoice::render (float* out, int start, int count, const TavoState& state) noexcept
+{
+    const float sr = (float) state.sampleRate;
+    const bool formantPath = state.wave == 2;
+    const float noiseAmount = state.noiseAmt / 3.0f * 9.0f;
+
+    for (int i = start; i < start + count; ++i)
+    {
+        if (controlCounter == 0)
+            updateControl (i, state, sr);
+        controlCounter = (controlCounter + 1) % controlPeriod;
+
+        float osc = oscillators();
+        if (formantPath)
+            osc = formants (osc);
+        const float nz = noiseAmount > 0.0f ? noiseSample (state.noise[i], noiseAmount) : 0.0f;
+
+        slewGain();
+        const float level = env.tick();
+        out[i] += (osc + nz) * level * gain;
+
+        if (env.stage == Envelope::idle)
+        {
+            active = 0;
+            return;
+        }
+    }
+}
+
+void TavoVoice::updateControl (int i, const TavoState& state, float sr) noexcept
+{
+    pitch = glideStep (pitch, targetPitch, state.portamento, sr);
+
+    if (vibCountdown >= 1)
+        vibCountdown -= controlPeriod;
+    else
+        vibFade = std::min (vibFade + (float) controlPeriod / (vibratoFadeSeconds * sr), 1.0f);
+
+    const float played = pitch + state.octave + state.bend + state.vibrato[i] * vibFade;
+    const float f = pitchHz (played);
+
+    for (int j = 0; j < 8; ++j)
+    {
+        const int lfo = movementLfoOf[j];
+        const float movement = lfo < 0 ? 0.0f : 0.1f * state.detuneAmt * state.movementLfo[(size_t) lfo][i];
+        const float spread = detuneCoef[j] * (state.detuneWidth + movement);
+        increments[j] = wrappedIncrement (f * (1.0f + 0.1f * spread) / sr);
+    }
+
+    const auto& bank = WaveBank::get();
+    const auto choice = WaveBank::chooseLevel (f, sr);
+    const int wave = juce::jlimit (0, WaveBank::numWaves - 1, (int) state.wave);
+    table = bank.levelData (wave, choice.level);
+    nextTable = bank.levelData (wave, std::min (choice.level, 8) + 1);
+    crossfade = choice.crossfade;
+
+    const float noiseHz = pitchHz (played + state.noiseTone);
+    noiseFilter1.setCutoff (noiseHz, noiseDamping, sr);
+    noiseFilter2.setCutoff (noiseHz, noiseDamping, sr);
+
+    if (state.wave == 2)
+    {
+        formantFilter1.setCutoff (formantHz[0], formantDamping, sr);
+        formantFilter2.setCutoff (formantHz[1], formantDamping, sr);
+        formantFilter3.setCutoff (formantHz[2], formantDamping, sr);
+    }
+}
+
+float TavoVoice::oscillators() noexcept
+{
+    float sum = 0.0f;
+    for (int j = 0; j < 8; ++j)
+    {
+        const float x = phases[j] * (float) WaveBank::cycleLength;
+        const int index = (int) x;
+        sum += WaveBank::read (table, nextTable, crossfade, index, x - (float) index);
+
+        phases[j] += increments[j];
+        if (phases[j] >= 1.0f)
+            phases[j] -= 1.0f;
+    }
+    return oscillatorScale * sum;
+}
+
+float TavoVoice::formants (float osc) noexcept
+{
+    formantFilter1.process (osc);
+    formantFilter2.process (osc);
+    formantFilter3.process (osc);
+    return formantGain
+           * (formantFilter1.normalisedBand() + formantFilter2.normalisedBand() + formantFilter3.normalisedBand());
+}
+
+float TavoVoice::noiseSample (float noise, float amount) noexcept
+{
+    noiseFilter1.process (noise);
+    noiseFilter2.process (noiseFilter1.normalisedBand());
+    return amount * noiseFilter2.normalisedBand();
+}
+
+void TavoVoice::slewGain() noexcept
+{
+    if (gainStep == 0.0f)
+        return;
+    gain += gainStep;
+    if ((gainStep > 0.0f && gain >= targetGain) || (gainStep < 0.0f && gain < targetGain))
+    {
+        gain = targetGain;
+        gainStep = 0.0f;
+    }
+}
+} // namespace Dulo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace Dulo
@@ -25,7 +26,7 @@ struct WaveBank
 
     const float* levelData (int wave, int level) const noexcept
     {
-        return tables[(size_t) wave].data() + level * levelStride;
+        return tables[(std::size_t) wave].data() + level * levelStride;
     }
 
     struct LevelChoice

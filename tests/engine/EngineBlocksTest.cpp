@@ -1,0 +1,269 @@
+#include "engine/Envelope.h"
+#include "engine/Glide.h"
+#include "engine/Pitch.h"
+#include "engine/Svf.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace Dulo;
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// Ticks until the stage changes; returns the levels seen, the last one
+// being the level of the sample that changed it.
+std::vector<float> tickUntilStageChanges (Envelope& env, int limit = 1000000)
+{
+    std::vector<float> levels;
+    const auto stage = env.stage;
+    while (env.stage == stage && (int) levels.size() < limit)
+        levels.push_back (env.tick());
+    return levels;
+}
+} // namespace
+
+TEST (Pitch, NotesAndFrequencies)
+{
+    const struct
+    {
+        int note;
+        float pitch;
+        double hz;
+    } cases[] = {
+        { 69, 5.0f, 440.0 },
+        { 60, 4.25f, 261.6255653 },
+        { 69 + 128, 5.0f, 440.0 },   // an arpeggiator note sounds as its key
+        { 57, 4.0f, 220.0 },
+        { 81, 6.0f, 880.0 },
+        { 0, 5.0f - 69.0f / 12.0f, 8.1757989 },
+        { 127, 5.0f + 58.0f / 12.0f, 12543.8539514 },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_FLOAT_EQ (c.pitch, notePitch (c.note)) << c.note;
+        EXPECT_NEAR (c.hz, pitchHz (notePitch (c.note)), c.hz * 1.0e-6) << c.note;
+    }
+}
+
+TEST (EnvelopeLaws, TimeStepAndCoefficient)
+{
+    const struct
+    {
+        float x;
+        double seconds;
+    } times[] = {
+        { 0.0f, 0.002 }, { -3.0f, 0.002 }, { std::numeric_limits<float>::quiet_NaN(), 0.002 },
+        { 1.0f, 0.007 }, { 5.0f, 0.627 },  { 10.0f, 5.002 },
+    };
+    for (const auto& c : times)
+        EXPECT_NEAR (c.seconds, envTime (c.x), 1.0e-6) << c.x;
+
+    const struct
+    {
+        float seconds, sampleRate;
+        double step;
+    } steps[] = {
+        { 0.002f, 48000.0f, 1.0 / 96.0 },
+        { 1.0f, 44100.0f, 1.0 / 44100.0 },
+        { 0.00001f, 48000.0f, 1.0 },   // shorter than a sample: one step
+        { 0.0f, 44100.0f, 1.0 },
+    };
+    for (const auto& c : steps)
+        EXPECT_NEAR (c.step, attackStepFor (c.seconds, c.sampleRate), c.step * 1.0e-5) << c.seconds;
+
+    EXPECT_NEAR (std::exp (-1.0 / 480.0), coefFor (0.01f, 48000.0f), 1.0e-6);
+    EXPECT_NEAR (std::exp (-1.0 / (0.0005 * 44100.0)), coefFor (0.0001f, 44100.0f), 1.0e-6);
+    EXPECT_EQ (coefFor (0.0005f, 44100.0f), coefFor (0.0001f, 44100.0f)) << "time constants floor at 0.5 ms";
+    EXPECT_EQ (coefFor (0.0005f, 44100.0f), coefFor (-1.0f, 44100.0f));
+
+    EXPECT_EQ (0.35f, sustainLevelFor (3.5f));
+    EXPECT_EQ (0.0f, sustainLevelFor (-2.0f));
+    EXPECT_EQ (1.0f, sustainLevelFor (12.0f));
+}
+
+TEST (EnvelopeStages, AttackDecaySustainRelease)
+{
+    Envelope env;
+    env.attackStep = 0.25f;
+    env.decayCoef = 0.5f;
+    env.releaseCoef = 0.5f;
+    env.sustainLevel = 0.5f;
+    env.stage = Envelope::attack;
+
+    // Linear attack; the sample that completes it plays at 1.
+    EXPECT_EQ ((std::vector<float> { 0.25f, 0.5f, 0.75f, 1.0f }), tickUntilStageChanges (env));
+    EXPECT_EQ (Envelope::decay, env.stage);
+
+    // 0.5 + 0.5 * 0.5^n comes within 0.0005 of 0.5 at n = 10 (0.5^10 < 0.001).
+    auto decay = tickUntilStageChanges (env);
+    EXPECT_EQ (10u, decay.size());
+    EXPECT_EQ (0.5f, decay.back());
+    EXPECT_EQ (Envelope::sustain, env.stage);
+
+    // Sustain reads the level afresh every sample.
+    env.sustainLevel = 0.8f;
+    EXPECT_EQ (0.8f, env.tick());
+    EXPECT_EQ (Envelope::sustain, env.stage);
+
+    // 0.8 * 0.5^n falls below 0.0002 at n = 12; that sample plays at 0.
+    env.noteOff();
+    EXPECT_EQ (Envelope::release, env.stage);
+    auto release = tickUntilStageChanges (env);
+    EXPECT_EQ (12u, release.size());
+    EXPECT_EQ (0.0f, release.back());
+    EXPECT_GT (release[release.size() - 2], 0.0002f);
+    EXPECT_EQ (Envelope::idle, env.stage);
+    EXPECT_EQ (0.0f, env.tick());
+}
+
+TEST (EnvelopeStages, EndConditions)
+{
+    {
+        // An attack step of 1 completes on the first sample.
+        Envelope env;
+        env.stage = Envelope::attack;
+        EXPECT_EQ (1.0f, env.tick());
+        EXPECT_EQ (Envelope::decay, env.stage);
+    }
+    {
+        // A zero sustain ends the envelope at the end of its decay:
+        // 0.5^n < 0.0005 first at n = 11.
+        Envelope env;
+        env.stage = Envelope::decay;
+        env.level = 1.0f;
+        env.decayCoef = 0.5f;
+        env.sustainLevel = 0.0f;
+        EXPECT_EQ (11u, tickUntilStageChanges (env).size());
+        EXPECT_EQ (Envelope::idle, env.stage);
+        EXPECT_EQ (0.0f, env.level);
+    }
+    {
+        // Note-off: idle stays idle; an attack releases from where it is;
+        // a running release goes on untouched.
+        Envelope env;
+        env.noteOff();
+        EXPECT_EQ (Envelope::idle, env.stage);
+
+        env.stage = Envelope::attack;
+        env.attackStep = 0.1f;
+        env.releaseCoef = 0.5f;
+        env.tick();
+        env.tick();
+        env.noteOff();
+        EXPECT_EQ (Envelope::release, env.stage);
+        EXPECT_FLOAT_EQ (0.2f, env.level);
+        EXPECT_FLOAT_EQ (0.1f, env.tick());
+        env.noteOff();
+        EXPECT_EQ (Envelope::release, env.stage);
+        EXPECT_FLOAT_EQ (0.05f, env.tick());
+    }
+}
+
+TEST (SvfFilter, CoefficientsFollowTheClampedCutoff)
+{
+    const struct
+    {
+        float cutoff, sampleRate;
+        double tunedHz;
+    } cases[] = {
+        { 1000.0f, 48000.0f, 1000.0 },
+        { 5.0f, 44100.0f, 10.0 },       // below 10 Hz: 10 Hz
+        { -300.0f, 44100.0f, 10.0 },
+        { 30000.0f, 44100.0f, 19845.0 }, // above 0.45 sr: 0.45 sr
+        { 20000.0f, 44100.0f, 19845.0 },
+    };
+    for (const auto& c : cases)
+    {
+        Svf f;
+        f.setCutoff (c.cutoff, 0.5f, c.sampleRate);
+        const double g = std::tan (pi * c.tunedHz / c.sampleRate);
+        const double a1 = 1.0 / (1.0 + g * (g + 0.5));
+        EXPECT_NEAR (g, f.g, g * 2.0e-6) << c.cutoff;
+        EXPECT_EQ (0.5f, f.k);
+        EXPECT_NEAR (a1, f.a1, 1.0e-6) << c.cutoff;
+        EXPECT_NEAR (g * a1, f.a2, 1.0e-6) << c.cutoff;
+        EXPECT_NEAR (g * g * a1, f.a3, 1.0e-6) << c.cutoff;
+    }
+}
+
+TEST (SvfFilter, NormalisedBandPassHasUnityGainAtTheCutoff)
+{
+    const struct
+    {
+        float cutoff, k, sampleRate;
+    } cases[] = {
+        { 1000.0f, 0.030395135f, 48000.0f }, // the noise band-pass's Q of 32.9
+        { 1000.0f, 1.0f, 48000.0f },
+        { 100.0f, 0.5f, 44100.0f },
+        { 6000.0f, 1.4f, 96000.0f },
+    };
+    for (const auto& c : cases)
+    {
+        Svf f;
+        f.setCutoff (c.cutoff, c.k, c.sampleRate);
+        const int settle = (int) c.sampleRate * 2;
+        const int measure = (int) c.sampleRate / 10;
+        float peak = 0.0f;
+        for (int n = 0; n < settle + measure; ++n)
+        {
+            f.process ((float) std::sin (2.0 * pi * c.cutoff * n / c.sampleRate));
+            if (n >= settle)
+                peak = std::max (peak, std::abs (f.normalisedBand()));
+        }
+        EXPECT_NEAR (1.0f, peak, 0.01f) << c.cutoff << " Hz, k " << c.k;
+    }
+}
+
+TEST (SvfFilter, LowPassesAndHighPassesDcAndResetKeepsTheTuning)
+{
+    Svf f;
+    f.setCutoff (500.0f, 0.7f, 44100.0f);
+    for (int n = 0; n < 44100; ++n)
+        f.process (0.8f);
+    EXPECT_NEAR (0.8f, f.low, 1.0e-4f);
+    EXPECT_NEAR (0.0f, f.high, 1.0e-4f);
+    EXPECT_NEAR (0.0f, f.band, 1.0e-4f);
+
+    const Svf tuned = f;
+    f.reset();
+    for (const float state : { f.ic1eq, f.ic2eq, f.low, f.band, f.high })
+        EXPECT_EQ (0.0f, state);
+    for (const auto& [now, before] : { std::pair { f.g, tuned.g }, { f.k, tuned.k }, { f.a1, tuned.a1 },
+                                       { f.a2, tuned.a2 }, { f.a3, tuned.a3 } })
+        EXPECT_EQ (before, now);
+}
+
+TEST (GlideLaw, StartAndStep)
+{
+    const struct
+    {
+        float notePitch, glideFrom, portamento, start;
+    } starts[] = {
+        { 4.0f, -100.0f, 5.0f, 4.0f },  // no previous note
+        { 4.0f, -50.0f, 5.0f, 4.0f },   // -50 itself means no source
+        { 4.0f, -49.5f, 5.0f, -49.5f },
+        { 4.0f, 3.0f, 0.0f, 4.0f },     // no glide
+        { 4.0f, 3.0f, 5.0f, 3.0f },
+    };
+    for (const auto& c : starts)
+        EXPECT_EQ (c.start, glideStart (c.notePitch, c.glideFrom, c.portamento)) << c.glideFrom << ", " << c.portamento;
+
+    const struct
+    {
+        float portamento, sampleRate;
+        double factor;  // of the remaining distance per control period
+    } steps[] = {
+        { 0.0f, 48000.0f, 0.0 },
+        { -2.0f, 48000.0f, 0.0 },
+        { 10.0f, 48000.0f, std::exp (-16.0 / 48000.0) },                  // tau 1 s
+        { 1.0f, 44100.0f, std::exp (-16.0 / (0.01 * 44100.0)) },          // tau 10 ms
+        { 0.1f, 48000.0f, std::exp (-16.0 / (0.001 * 48000.0)) },         // floored at 1 ms
+    };
+    for (const auto& c : steps)
+        EXPECT_NEAR (6.0 - 1.0 * c.factor, glideStep (5.0f, 6.0f, c.portamento, c.sampleRate), 2.0e-6) << c.portamento;
+}

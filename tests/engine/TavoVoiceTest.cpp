@@ -1,0 +1,397 @@
+#include "AllocationCounter.h"
+#include "SignalMeasure.h"
+#include "engine/Pitch.h"
+#include "engine/TavoVoice.h"
+#include "engine/WaveBank.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace Dulo;
+
+namespace
+{
+// The block signals a voice reads, long enough for a few seconds of audio:
+// no vibrato, no movement, white noise.
+struct Signals
+{
+    std::vector<float> vibrato, noise;
+    std::array<std::vector<float>, 6> lfo;
+
+    explicit Signals (int length) : vibrato ((size_t) length), noise ((size_t) length)
+    {
+        juce::Random random (7);
+        for (auto& x : noise)
+            x = random.nextFloat() * 2.0f - 1.0f;
+        for (auto& l : lfo)
+            l.assign ((size_t) length, 0.0f);
+    }
+
+    TavoState state (double sampleRate)
+    {
+        TavoState s;
+        s.sampleRate = sampleRate;
+        s.vibrato = vibrato.data();
+        s.noise = noise.data();
+        for (size_t j = 0; j < lfo.size(); ++j)
+            s.movementLfo[j] = lfo[j].data();
+        return s;
+    }
+};
+
+std::vector<float> render (TavoVoice& voice, const TavoState& state, int count)
+{
+    std::vector<float> out ((size_t) count, 0.0f);
+    voice.render (out.data(), 0, count, state);
+    return out;
+}
+
+bool filtersAreSilent (const Svf& f)
+{
+    return f.ic1eq == 0.0f && f.ic2eq == 0.0f && f.low == 0.0f && f.band == 0.0f && f.high == 0.0f;
+}
+
+class TavoVoiceTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { WaveBank::get(); }
+
+    Signals signals { 48000 * 3 };
+    TavoState state = signals.state (48000.0);
+    TavoVoice voice;
+};
+} // namespace
+
+TEST_F (TavoVoiceTest, VelocityGain)
+{
+    const struct
+    {
+        float depth, velocity, gain;
+    } cases[] = {
+        { 0.0f, 0.0f, 1.0f }, { 0.0f, 0.3f, 1.0f }, { 0.0f, 1.0f, 1.0f },
+        { 10.0f, 0.0f, 0.0f }, { 10.0f, 0.3f, 0.3f }, { 10.0f, 1.0f, 1.0f },
+        { 5.0f, 0.2f, 0.6f }, { 2.5f, 1.0f, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        TavoVoice v;
+        state.velocityDepth = c.depth;
+        v.start (60, c.velocity, state, -100.0f, false);
+        EXPECT_NEAR (c.gain, v.targetGain, 1.0e-6f) << c.depth << ", " << c.velocity;
+        EXPECT_EQ (v.targetGain, v.gain) << "a silent voice takes its gain at once";
+    }
+}
+
+TEST_F (TavoVoiceTest, StartingASilentVoiceDrawsPhasesAndClearsFilters)
+{
+    state.wave = 2;
+    state.noiseAmt = 1.0f;
+    voice.start (60, 1.0f, state, -100.0f, false);
+    render (voice, state, 2000);
+    voice.env.stage = Envelope::idle;
+    voice.env.level = 0.0f;
+    const TavoVoice before = voice;
+
+    voice.start (64, 1.0f, state, -100.0f, false);
+
+    for (int j = 0; j < 8; ++j)
+    {
+        EXPECT_NE (before.phases[j], voice.phases[j]);
+        EXPECT_GE (voice.phases[j], 0.0f);
+        EXPECT_LT (voice.phases[j], 1.0f);
+    }
+    for (const auto* f : { &voice.noiseFilter1, &voice.noiseFilter2, &voice.formantFilter1, &voice.formantFilter2,
+                           &voice.formantFilter3 })
+        EXPECT_TRUE (filtersAreSilent (*f));
+    EXPECT_EQ (Envelope::attack, voice.env.stage);
+    EXPECT_EQ (0.0f, voice.env.level);
+    EXPECT_EQ (0.0f, voice.gainStep);
+    EXPECT_EQ (1, voice.active);
+    EXPECT_EQ (1, voice.gate);
+    EXPECT_EQ (64, voice.note);
+}
+
+TEST_F (TavoVoiceTest, RestartingASoundingVoiceKeepsItsStateAndSlewsTheGain)
+{
+    state.noiseAmt = 1.0f;
+    state.velocityDepth = 10.0f;
+    voice.start (60, 1.0f, state, -100.0f, false);
+    render (voice, state, 3000);
+    const TavoVoice before = voice;
+    ASSERT_GT (before.env.level, 0.0f);
+
+    voice.start (67, 0.25f, state, -100.0f, false);
+
+    for (int j = 0; j < 8; ++j)
+        EXPECT_EQ (before.phases[j], voice.phases[j]);
+    EXPECT_EQ (before.noiseFilter2.ic1eq, voice.noiseFilter2.ic1eq);
+    EXPECT_EQ (before.env.level, voice.env.level) << "the new attack starts from the present level";
+    EXPECT_EQ (Envelope::attack, voice.env.stage);
+    EXPECT_EQ (1.0f, voice.gain);
+    EXPECT_EQ (0.25f, voice.targetGain);
+    EXPECT_NEAR (-0.75 / (0.003 * 48000.0), voice.gainStep, 1.0e-7);
+
+    // 0.003 s at 48 kHz is 144 samples.
+    render (voice, state, 143);
+    EXPECT_GT (voice.gain, 0.25f);
+    render (voice, state, 2);
+    EXPECT_EQ (0.25f, voice.gain);
+    EXPECT_EQ (0.0f, voice.gainStep);
+}
+
+TEST_F (TavoVoiceTest, LegatoMovesOnlyThePitch)
+{
+    state.vibDelay = 10.0f;
+    voice.start (60, 1.0f, state, -100.0f, false);
+    render (voice, state, 1000);
+    const TavoVoice before = voice;
+
+    voice.start (72, 0.1f, state, notePitch (60), true);
+
+    EXPECT_EQ (notePitch (72), voice.pitch) << "no portamento: the new pitch at once";
+    EXPECT_EQ (notePitch (72), voice.targetPitch);
+    EXPECT_EQ (0, voice.controlCounter);
+    EXPECT_EQ (before.env.stage, voice.env.stage);
+    EXPECT_EQ (before.env.level, voice.env.level);
+    EXPECT_EQ (before.gain, voice.gain);
+    EXPECT_EQ (before.targetGain, voice.targetGain);
+    EXPECT_EQ (before.vibCountdown, voice.vibCountdown);
+    for (int j = 0; j < 8; ++j)
+        EXPECT_EQ (before.phases[j], voice.phases[j]);
+
+    // The next sample is a control sample: the oscillators follow at once.
+    render (voice, state, 1);
+    EXPECT_NEAR (523.2511 / 48000.0, voice.increments[0], 1.0e-7);
+
+    // With portamento the pitch glides from the source instead.
+    state.portamento = 5.0f;
+    voice.start (60, 1.0f, state, notePitch (72), true);
+    EXPECT_EQ (notePitch (72), voice.pitch);
+    render (voice, state, 1);
+    EXPECT_LT (voice.pitch, notePitch (72));
+    EXPECT_GT (voice.pitch, notePitch (60));
+}
+
+TEST_F (TavoVoiceTest, DetuneSpreadsTheOscillatorsAndEachFollowsItsOwnLfo)
+{
+    // Distinct constant LFO values reveal which LFO moves which oscillator.
+    for (size_t l = 0; l < signals.lfo.size(); ++l)
+        std::fill (signals.lfo[l].begin(), signals.lfo[l].end(), 0.1f * (float) (l + 1));
+    state.detuneWidth = 3.0f;
+    state.detuneAmt = 8.0f;
+    voice.start (69, 1.0f, state, -100.0f, false);
+    render (voice, state, 1);
+
+    const double coef[8] = { 0.0, 0.02, 0.03, 0.04, -0.04, -0.03, -0.02, -0.01 };
+    const int lfoOf[8] = { -1, 1, 2, 3, 0, 4, 5, -1 };
+    for (int j = 0; j < 8; ++j)
+    {
+        const double lfo = lfoOf[j] < 0 ? 0.0 : 0.1 * (lfoOf[j] + 1);
+        const double expected = 440.0 * (1.0 + 0.1 * coef[j] * (3.0 + 0.1 * 8.0 * lfo)) / 48000.0;
+        EXPECT_NEAR (expected, voice.increments[j], 2.0e-8) << "oscillator " << j;
+    }
+}
+
+TEST_F (TavoVoiceTest, VibratoWaitsForItsDelayThenFadesIn)
+{
+    // No delay: the fade starts on the first control sample and takes
+    // 0.15 s (7200 samples, 450 control periods).
+    voice.start (60, 1.0f, state, -100.0f, false);
+    render (voice, state, 1);
+    EXPECT_NEAR (16.0 / 7200.0, voice.vibFade, 1.0e-6);
+    render (voice, state, 16 * 448);
+    EXPECT_LT (voice.vibFade, 1.0f);
+    render (voice, state, 16);
+    EXPECT_EQ (1.0f, voice.vibFade);
+
+    // A delay of 10 is 1 s: 48000 samples counted down 16 at a time.
+    state.vibDelay = 10.0f;
+    TavoVoice delayed;
+    delayed.start (60, 1.0f, state, -100.0f, false);
+    EXPECT_EQ (48000, delayed.vibCountdown);
+    render (delayed, state, 48000);
+    EXPECT_EQ (0.0f, delayed.vibFade);
+    EXPECT_EQ (0, delayed.vibCountdown);
+    render (delayed, state, 1);
+    EXPECT_GT (delayed.vibFade, 0.0f);
+}
+
+TEST_F (TavoVoiceTest, VibratoBendsThePitchOnceFadedIn)
+{
+    std::fill (signals.vibrato.begin(), signals.vibrato.end(), 1.0f / 12.0f);
+    voice.start (69, 1.0f, state, -100.0f, false);
+    render (voice, state, 48000 / 5);
+    EXPECT_NEAR (466.1638 / 48000.0, voice.increments[0], 1.0e-7) << "a semitone above A4";
+}
+
+TEST_F (TavoVoiceTest, NoisePathOffKeepsTheFilterState)
+{
+    state.wave = 0;
+    state.noiseAmt = 2.0f;
+    voice.start (60, 1.0f, state, -100.0f, false);
+    render (voice, state, 500);
+    const TavoVoice noisy = voice;
+    ASSERT_FALSE (filtersAreSilent (noisy.noiseFilter1));
+
+    state.noiseAmt = 0.0f;
+    render (voice, state, 500);
+    for (const auto& [now, before] : { std::pair { &voice.noiseFilter1, &noisy.noiseFilter1 },
+                                       { &voice.noiseFilter2, &noisy.noiseFilter2 } })
+    {
+        EXPECT_EQ (before->ic1eq, now->ic1eq);
+        EXPECT_EQ (before->ic2eq, now->ic2eq);
+        EXPECT_EQ (before->band, now->band);
+    }
+}
+
+TEST_F (TavoVoiceTest, NoiseAddsToTheOutput)
+{
+    state.wave = 0;
+    voice.start (60, 1.0f, state, -100.0f, false);
+    TavoVoice noisy = voice;
+    const auto clean = render (voice, state, 2000);
+    state.noiseAmt = 3.0f;
+    const auto withNoise = render (noisy, state, 2000);
+    double difference = 0.0;
+    for (size_t i = 0; i < clean.size(); ++i)
+        difference += std::abs (withNoise[i] - clean[i]);
+    EXPECT_GT (difference, 1.0);
+}
+
+TEST_F (TavoVoiceTest, FormantsRunOnlyOnWaveTwo)
+{
+    state.wave = 1;
+    voice.start (60, 1.0f, state, -100.0f, false);
+    render (voice, state, 1000);
+    for (const auto* f : { &voice.formantFilter1, &voice.formantFilter2, &voice.formantFilter3 })
+    {
+        EXPECT_TRUE (filtersAreSilent (*f));
+        EXPECT_EQ (0.0f, f->g) << "never tuned";
+    }
+
+    state.wave = 2;
+    render (voice, state, 1000);
+    const float tunedHz[] = { 75.13222f, 1586.2007f, 3172.4014f };
+    const Svf* formants[] = { &voice.formantFilter1, &voice.formantFilter2, &voice.formantFilter3 };
+    for (int n = 0; n < 3; ++n)
+    {
+        EXPECT_FALSE (filtersAreSilent (*formants[n]));
+        EXPECT_NEAR (std::tan (juce::MathConstants<double>::pi * tunedHz[n] / 48000.0), formants[n]->g, 1.0e-6);
+        EXPECT_EQ (0.02819363f, formants[n]->k);
+    }
+}
+
+TEST_F (TavoVoiceTest, EnvelopeEndStopsTheCallOnThatSample)
+{
+    state.release = 1.0f;
+    voice.start (60, 1.0f, state, -100.0f, false);
+    render (voice, state, 2000);
+    voice.env.noteOff();
+
+    // The same release, run on its own, ends after this many samples.
+    Envelope reference = voice.env;
+    int length = 0;
+    while (reference.stage != Envelope::idle)
+    {
+        reference.tick();
+        ++length;
+    }
+
+    const float marker = 0.25f;
+    std::vector<float> out (20000, marker);
+    voice.render (out.data(), 100, 10000, state);
+
+    EXPECT_EQ (0, voice.active);
+    EXPECT_NE (marker, out[(size_t) (100 + length - 2)]) << "the last sounding sample";
+    for (size_t i = (size_t) (100 + length - 1); i < out.size(); ++i)
+        ASSERT_EQ (marker, out[i]) << "sample " << i << " after the end";
+    for (size_t i = 0; i < 100; ++i)
+        ASSERT_EQ (marker, out[i]);
+}
+
+TEST_F (TavoVoiceTest, SplittingACallChangesNothingAndAnEmptyCallIsANoOp)
+{
+    state.detuneWidth = 4.0f;
+    voice.start (57, 0.8f, state, -100.0f, false);
+    TavoVoice split = voice;
+
+    const auto whole = render (voice, state, 100);
+
+    std::vector<float> pieces (100, 0.0f);
+    for (const auto& [start, count] : { std::pair { 0, 7 }, { 7, 0 }, { 7, 13 }, { 20, 45 }, { 65, 35 } })
+        split.render (pieces.data(), start, count, state);
+
+    EXPECT_EQ (whole, pieces);
+    EXPECT_EQ (voice.controlCounter, split.controlCounter);
+}
+
+TEST_F (TavoVoiceTest, HeldNotesSoundAtTheirPitch)
+{
+    const struct
+    {
+        int wave;
+        double sampleRate;
+        int note;
+        float octave;
+        double hz;
+    } cases[] = {
+        { 0, 44100.0, 69, 0.0f, 440.0 },
+        { 1, 44100.0, 69, 0.0f, 440.0 },
+        { 5, 96000.0, 69, 0.0f, 440.0 },
+        { 6, 96000.0, 69, 0.0f, 440.0 },
+        { 3, 48000.0, 69 + 128, 0.0f, 440.0 },   // an arpeggiator note plays its key
+        { 1, 48000.0, 60, 1.0f, 523.2511306 },
+        { 3, 44100.0, 45, -1.0f, 55.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("wave " + std::to_string (c.wave) + " at " + std::to_string (c.sampleRate));
+        const int length = (int) c.sampleRate;
+        Signals sig (length);
+        auto s = sig.state (c.sampleRate);
+        s.wave = c.wave;
+        s.octave = c.octave;
+        TavoVoice v;
+        v.start (c.note, 1.0f, s, -100.0f, false);
+        // Undetuned oscillators in phase add up to the wave itself, whose
+        // strongest harmonic is its fundamental for these waves.
+        std::fill (std::begin (v.phases), std::end (v.phases), 0.0f);
+        const auto out = render (v, s, length);
+        EXPECT_NEAR (0.0, centsBetween (strongestFrequency (out, c.sampleRate), c.hz), 3.0);
+    }
+}
+
+TEST_F (TavoVoiceTest, PhasesStayInsideTheCycleAtAnyPitch)
+{
+    // The top key two octaves up and bent another octave runs every
+    // oscillator faster than the sample rate.
+    state.octave = 2.0f;
+    state.bend = 1.0f;
+    state.detuneWidth = 10.0f;
+    state.sampleRate = 44100.0;
+    voice.start (127, 1.0f, state, -100.0f, false);
+    const auto out = render (voice, state, 4000);
+    for (const float phase : voice.phases)
+    {
+        EXPECT_GE (phase, 0.0f);
+        EXPECT_LT (phase, 1.0f);
+    }
+    for (const float x : out)
+        ASSERT_TRUE (std::isfinite (x));
+}
+
+TEST_F (TavoVoiceTest, RenderingAllocatesNothing)
+{
+    state.wave = 2;
+    state.noiseAmt = 1.0f;
+    voice.start (60, 1.0f, state, -100.0f, false);
+    std::vector<float> out (4096, 0.0f);
+
+    AllocationScope scope;
+    voice.render (out.data(), 0, 4096, state);
+    voice.start (62, 0.5f, state, notePitch (60), false);
+    voice.render (out.data(), 0, 4096, state);
+    EXPECT_EQ (0u, scope.allocations());
+}

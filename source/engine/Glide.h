@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Pitch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Dulo
+{
+// The pitch a note starts from: the glide source when there is glide and a
+// source (a source of -50 or below means none), else the note's own pitch.
+inline float glideStart (float notePitch, float glideFrom, float portamento) noexcept
+{
+    return portamento > 0.0f && glideFrom > -50.0f ? glideFrom : notePitch;
+}
+
+// One control period (16 samples) of a one-pole glide toward the target,
+// time constant 0.01 P^2 seconds and at least 1 ms; no glide when P <= 0.
+inline float glideStep (float pitch, float targetPitch, float portamento, float sampleRate) noexcept
+{
+    if (! (portamento > 0.0f))
+        return targetPitch;
+    const float tau = std::max (0.01f * (portamento * portamento), 0.001f);
+    return targetPitch + (pitch - targetPitch) * std::exp (-(float) controlPeriod / (tau * sampleRate));
+}
+} // namespace Dulo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cmath>
+
+namespace Dulo
+{
+// Pitches are octave numbers on which 5.0 is A4 at 440 Hz. Arpeggiator notes
+// carry +128 inside the voice pools and sound as note & 127.
+inline float notePitch (int note) noexcept
+{
+    return (float) ((note & 127) - 69) / 12.0f + 5.0f;
+}
+
+inline float pitchHz (float pitch) noexcept
+{
+    return std::exp2 (pitch - 5.0f) * 440.0f;
+}
+
+// Voices recompute pitch, increments, wave level and filter coefficients on
+// the first sample of every period of this many samples.
+inline constexpr int controlPeriod = 16;
+} // namespace Dulo

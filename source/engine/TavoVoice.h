@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Envelope.h"
+#include "Svf.h"
+#include "TavoState.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+namespace Dulo
+{
+// One Tavo voice: eight detuned wave-table oscillators on one wave (wave 2
+// through three fixed formant band-passes), pitched noise through two
+// band-passes in series, an ADSR envelope, glide, delayed vibrato and a
+// velocity gain that slews over 3 ms when a sounding voice restarts.
+// Pitch, increments, wave level and filter tuning follow at control rate.
+struct TavoVoice
+{
+    uint8_t active = 0;
+    uint8_t gate = 0;
+    int32_t note = -1;
+    uint32_t stamp = 0;
+    float pitch = 5.0f;
+    juce::Random rng;
+    float phases[8] {};
+    float increments[8] {};
+    const float* table = nullptr;
+    const float* nextTable = nullptr;
+    float crossfade = 0.0f;
+    int32_t controlCounter = 0;
+    float targetPitch = 5.0f;
+    float gain = 1.0f;
+    float targetGain = 1.0f;
+    float gainStep = 0.0f;
+    int32_t vibCountdown = 0;
+    float vibFade = 0.0f;
+    Envelope env;
+    Svf noiseFilter1;
+    Svf noiseFilter2;
+    Svf formantFilter1;
+    Svf formantFilter2;
+    Svf formantFilter3;
+
+    // Starts a note, or with `legato` only moves the pitch target. A voice
+    // that still sounds keeps its phases, filters and level.
+    void start (int newNote, float velocity, const TavoState& state, float glideFrom, bool legato) noexcept;
+
+    // Adds `count` samples into out[start ...]; stops early when the
+    // envelope ends, clearing `active`.
+    void render (float* out, int start, int count, const TavoState& state) noexcept;
+
+private:
+    void updateControl (int i, const TavoState& state, float sampleRate) noexcept;
+    float oscillators() noexcept;
+    float formants (float osc) noexcept;
+    float noiseSample (float noise, float amount) noexcept;
+    void slewGain() noexcept;
+};
+} // namespace Dulo

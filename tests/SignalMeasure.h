@@ -1,0 +1,11 @@
+#pragma once
+
+#include <vector>
+
+// Frequency of the strongest spectral peak of a signal: a Hann-windowed FFT
+// over the largest power-of-two stretch, refined by a parabola through the
+// peak bin and its neighbours on the log magnitude.
+double strongestFrequency (const std::vector<float>& signal, double sampleRate);
+
+// 1200 log2 (a / b)
+double centsBetween (double a, double b);
