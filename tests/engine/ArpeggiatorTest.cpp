@@ -1,0 +1,139 @@
+#include "AllocationCounter.h"
+#include "engine/Arpeggiator.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using Dulo::Arpeggiator;
+using Keys = std::vector<Arpeggiator::Key>;
+
+namespace
+{
+struct Action
+{
+    bool down;
+    int note;
+    float velocity;
+    bool latch;
+};
+
+Action on (int note, float velocity = 1.0f, bool latch = false) { return { true, note, velocity, latch }; }
+Action onLatched (int note, float velocity = 1.0f) { return on (note, velocity, true); }
+Action off (int note) { return { false, note, 0.0f, false }; }
+
+void play (Arpeggiator& arp, const std::vector<Action>& actions)
+{
+    for (const auto& a : actions)
+    {
+        if (a.down)
+            arp.noteOn (a.note, a.velocity, { 1, 0, a.latch });
+        else
+            arp.noteOff (a.note);
+    }
+}
+} // namespace
+
+TEST (Arpeggiator, NoteLists)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<Action> actions;
+        Keys held, notes;
+    } cases[] = {
+        { "unlatched: notes copy the held keys in press order",
+          { on (64, 0.5f), on (60, 0.7f), on (67, 0.9f) },
+          { { 64, 0.5f }, { 60, 0.7f }, { 67, 0.9f } },
+          { { 64, 0.5f }, { 60, 0.7f }, { 67, 0.9f } } },
+        { "unlatched: a key pressed twice is listed twice",
+          { on (60, 0.5f), on (64), on (60, 0.8f) },
+          { { 60, 0.5f }, { 64, 1.0f }, { 60, 0.8f } },
+          { { 60, 0.5f }, { 64, 1.0f }, { 60, 0.8f } } },
+        { "one note-off removes every entry of its key; notes wait for the next step",
+          { on (60), on (64), on (60), off (60) },
+          { { 64, 1.0f } },
+          { { 60, 1.0f }, { 64, 1.0f }, { 60, 1.0f } } },
+        { "unlatched: the next note-on copies the held keys again",
+          { on (60), on (64), off (60), on (67) },
+          { { 64, 1.0f }, { 67, 1.0f } },
+          { { 64, 1.0f }, { 67, 1.0f } } },
+        { "latched: keys pressed while others are held add to the list",
+          { onLatched (60), onLatched (64), onLatched (67) },
+          { { 60, 1.0f }, { 64, 1.0f }, { 67, 1.0f } },
+          { { 60, 1.0f }, { 64, 1.0f }, { 67, 1.0f } } },
+        { "latched: a listed key moves to the end with its new velocity",
+          { onLatched (60, 0.3f), onLatched (64), onLatched (60, 0.6f) },
+          { { 60, 0.3f }, { 64, 1.0f }, { 60, 0.6f } },
+          { { 64, 1.0f }, { 60, 0.6f } } },
+        { "latched: releasing keys leaves the list",
+          { onLatched (60), onLatched (64), off (60), off (64) },
+          {},
+          { { 60, 1.0f }, { 64, 1.0f } } },
+        { "latched: a key pressed with none held replaces the list",
+          { onLatched (60), onLatched (64), off (60), off (64), onLatched (72, 0.4f) },
+          { { 72, 0.4f } },
+          { { 72, 0.4f } } },
+        { "latched: a key pressed while one is still held appends",
+          { onLatched (60), onLatched (64), off (60), onLatched (72) },
+          { { 64, 1.0f }, { 72, 1.0f } },
+          { { 60, 1.0f }, { 64, 1.0f }, { 72, 1.0f } } },
+        { "latch switched on keeps the present list until a key goes down with none held",
+          { on (60), on (64), off (60), onLatched (67) },
+          { { 64, 1.0f }, { 67, 1.0f } },
+          { { 60, 1.0f }, { 64, 1.0f }, { 67, 1.0f } } },
+        { "latch switched off: the next note-on copies the held keys",
+          { onLatched (60), onLatched (64), off (60), off (64), onLatched (67), on (69) },
+          { { 67, 1.0f }, { 69, 1.0f } },
+          { { 67, 1.0f }, { 69, 1.0f } } },
+        { "a note-off for a key not held changes nothing",
+          { on (60), off (61) },
+          { { 60, 1.0f } },
+          { { 60, 1.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Arpeggiator arp;
+        play (arp, c.actions);
+        EXPECT_EQ (c.held, arp.held) << c.what;
+        EXPECT_EQ (c.notes, arp.notes) << c.what;
+    }
+}
+
+TEST (Arpeggiator, ResetEmptiesTheListsAndStopsStepping)
+{
+    Arpeggiator arp;
+    play (arp, { onLatched (60), onLatched (64) });
+    arp.stepIndex = 5;
+    arp.soundingNote = 64;
+    arp.offCountdown = 300.0;
+
+    arp.reset();
+    EXPECT_TRUE (arp.held.empty());
+    EXPECT_TRUE (arp.notes.empty());
+    EXPECT_EQ (0, arp.stepIndex);
+    EXPECT_EQ (-1, arp.soundingNote);
+    EXPECT_EQ (-1.0, arp.offCountdown);
+}
+
+TEST (Arpeggiator, PlayingAllocatesNothing)
+{
+    Arpeggiator arp;
+    juce::Random random (3);
+    AllocationScope scope;
+    for (int n = 0; n < 20000; ++n)
+    {
+        const int note = 36 + random.nextInt (48);
+        if (random.nextBool())
+            arp.noteOn (note, random.nextFloat(), { 1, 12, random.nextInt (8) == 0 });
+        else
+            arp.noteOff (note);
+        if (arp.held.size() > 100)
+            arp.reset();
+    }
+    EXPECT_EQ (0u, scope.allocations());
+}
