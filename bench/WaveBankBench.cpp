@@ -1,0 +1,24 @@
+#include "engine/WaveBank.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+// Builds a fresh bank each iteration (110 inverse transforms); the per-sample
+// figure divides by every table sample built.
+void constructWaveBank (benchmark::State& state)
+{
+    constexpr int samples = Dulo::WaveBank::numWaves * Dulo::WaveBank::numLevels * Dulo::WaveBank::levelStride;
+    for (auto _ : state)
+    {
+        Dulo::WaveBank bank;
+        benchmark::DoNotOptimize (bank.tables.front().data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed (state.iterations() * samples);
+    state.counters["time_per_sample"] = benchmark::Counter ((double) samples,
+                                                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK (constructWaveBank)->Unit (benchmark::kMillisecond);
