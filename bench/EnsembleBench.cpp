@@ -1,3 +1,4 @@
+#include "PerSample.h"
 #include "engine/Ensemble.h"
 
 #include <benchmark/benchmark.h>
@@ -30,9 +31,7 @@ void ensembleLatticePerSample (benchmark::State& state)
             benchmark::DoNotOptimize (y);
         }
     }
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["time_per_sample"] = benchmark::Counter ((double) blockSize,
-                                                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    reportPerSample (state, blockSize);
 }
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "PerSample.h"
 #include "engine/WaveBank.h"
 
 #include <benchmark/benchmark.h>
@@ -15,9 +16,7 @@ void constructWaveBank (benchmark::State& state)
         benchmark::DoNotOptimize (bank.tables.front().data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed (state.iterations() * samples);
-    state.counters["time_per_sample"] = benchmark::Counter ((double) samples,
-                                                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    reportPerSample (state, samples);
 }
 } // namespace
 

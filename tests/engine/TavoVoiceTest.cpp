@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "SignalMeasure.h"
+#include "TavoSignals.h"
 #include "engine/Pitch.h"
 #include "engine/TavoVoice.h"
 #include "engine/WaveBank.h"
@@ -13,34 +14,6 @@ using namespace Dulo;
 
 namespace
 {
-// The block signals a voice reads, long enough for a few seconds of audio:
-// no vibrato, no movement, white noise.
-struct Signals
-{
-    std::vector<float> vibrato, noise;
-    std::array<std::vector<float>, 6> lfo;
-
-    explicit Signals (int length) : vibrato ((size_t) length), noise ((size_t) length)
-    {
-        juce::Random random (7);
-        for (auto& x : noise)
-            x = random.nextFloat() * 2.0f - 1.0f;
-        for (auto& l : lfo)
-            l.assign ((size_t) length, 0.0f);
-    }
-
-    TavoState state (double sampleRate)
-    {
-        TavoState s;
-        s.sampleRate = sampleRate;
-        s.vibrato = vibrato.data();
-        s.noise = noise.data();
-        for (size_t j = 0; j < lfo.size(); ++j)
-            s.movementLfo[j] = lfo[j].data();
-        return s;
-    }
-};
-
 std::vector<float> render (TavoVoice& voice, const TavoState& state, int count)
 {
     std::vector<float> out ((size_t) count, 0.0f);
@@ -58,7 +31,7 @@ class TavoVoiceTest : public ::testing::Test
 protected:
     static void SetUpTestSuite() { WaveBank::get(); }
 
-    Signals signals { 48000 * 3 };
+    TavoSignals signals { 48000 * 3 };
     TavoState state = signals.state (48000.0);
     TavoVoice voice;
 };
@@ -349,7 +322,7 @@ TEST_F (TavoVoiceTest, HeldNotesSoundAtTheirPitch)
     {
         SCOPED_TRACE ("wave " + std::to_string (c.wave) + " at " + std::to_string (c.sampleRate));
         const int length = (int) c.sampleRate;
-        Signals sig (length);
+        TavoSignals sig (length);
         auto s = sig.state (c.sampleRate);
         s.wave = c.wave;
         s.octave = c.octave;
