@@ -41,19 +41,11 @@ DuloProcessor::DuloProcessor()
 
 const juce::String DuloProcessor::getName() const { return "DULO"; }
 
-void DuloProcessor::prepareToPlay (double, int) {}
-
 void DuloProcessor::releaseResources() {}
 
 bool DuloProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
-}
-
-void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
 }
 
 double DuloProcessor::getTailLengthSeconds() const { return 8.0; }

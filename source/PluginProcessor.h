@@ -1,11 +1,24 @@
 #pragma once
 
 #include "Params.h"
+#include "engine/Arpeggiator.h"
+#include "engine/Chorus.h"
+#include "engine/DcBlocker.h"
+#include "engine/Echo.h"
+#include "engine/Ensemble.h"
+#include "engine/Part.h"
+#include "engine/Phaser.h"
+#include "engine/PinkNoise.h"
+#include "engine/PluckVoice.h"
+#include "engine/Svf.h"
+#include "engine/TavoVoice.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 class DuloProcessor : public juce::AudioProcessor
 {
@@ -40,11 +53,69 @@ public:
     const double defaultBpm = 120.0;
     juce::AudioProcessorValueTreeState apvts;
 
+    std::atomic<float> currentTrim { 1.0f };
+    std::atomic<bool> programChangePending { false };
+
     // The parameter tree's atomic value of each parameter, in definition
     // order; a choice parameter holds its item index. Read lock-free by the
     // audio thread.
     std::array<std::atomic<float>*, Dulo::numParams> rawValues {};
 
+    // The audio path's own state: engines, clocks, buffers and effects.
+    Dulo::TavoState tavoState;
+    Dulo::PluckState pluckState;
+    Dulo::Part<Dulo::TavoVoice, 12> tavoPart;
+    Dulo::Part<Dulo::PluckVoice, 6> pluckPart;
+    bool monoMode[2] { false, false };
+    bool retrigger[2] { false, false };
+    std::array<Dulo::Arpeggiator, 2> arps;
+    Dulo::Arpeggiator::Settings arpSettings[2];
+    int64_t lastStep[2] { -1, -1 };
+    std::vector<Dulo::Arpeggiator::Event> arpEvents;
+    double freeClockPpq[2] { 0.0, 0.0 };
+    bool freeClockRunning[2] { false, false };
+    bool wasPlaying = false;
+    juce::AudioBuffer<float> tavoBus;
+    juce::AudioBuffer<float> pluckBus;
+    juce::AudioBuffer<float> fxScratch;
+    juce::AudioBuffer<float> modBuffers;
+    juce::Random modRandom;
+    float modPhases[10] {};
+    Dulo::PinkNoiseFilter pinkNoise[2];
+    Dulo::Phaser phaser;
+    Dulo::Ensemble ensemble;
+    Dulo::Echo echo;
+    Dulo::Chorus chorus;
+    Dulo::Svf toneLowpass;
+    Dulo::Svf toneHighpass;
+    juce::Reverb reverbTavo;
+    juce::Reverb reverbPluck;
+    Dulo::DcBlockers outDc;
+    Dulo::DcBlockers busDc;
+
 private:
+    // The current value of the parameter in a role slot (relaxed load).
+    float param (int slot) const noexcept;
+
+    void ensureScratch (int numSamples);
+    void updateStates (double sampleRate) noexcept;
+
+    void silenceAll() noexcept;
+    void fillModulation (int numSamples) noexcept;
+    void handleMidi (const juce::MidiMessage& message, float bendTavo, float bendPluck);
+    void renderVoices (int start, int count) noexcept;
+    void conditionBuses (int numSamples) noexcept;
+
+    // Steps both arpeggiators over one sub-block and sends their notes, as
+    // note + 128, to the voice pools.
+    void runArps (int start, int count, double ppq, double beatsPerSample, bool hasPosition, bool isPlaying);
+
+    // Phaser, ensemble, tone filters, echo, reverb and pan; writes the output.
+    void runTavoChain (juce::AudioBuffer<float>& out, int numSamples) noexcept;
+    // Chorus, reverb, level and pan; adds into the output.
+    void runPluckChain (juce::AudioBuffer<float>& out, int numSamples) noexcept;
+    // Half the patch trim, a DC blocker and tanh on both output channels.
+    void runOutputStage (juce::AudioBuffer<float>& out, int numSamples) noexcept;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DuloProcessor)
 };

@@ -173,9 +173,10 @@ TEST (DuloProcessor, AcceptsOnlyAStereoOutput)
     }
 }
 
-TEST (DuloProcessor, ProcessBlockStaysSilentAndFiniteWhateverTheHostSends)
+TEST (DuloProcessor, AnyValueTheHostSendsPlaysFiniteAndBounded)
 {
     DuloProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
 
     const float hostValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
@@ -185,15 +186,35 @@ TEST (DuloProcessor, ProcessBlockStaysSilentAndFiniteWhateverTheHostSends)
         for (auto* p : processor.getParameters())
             p->setValueNotifyingHost (v);
 
-        juce::AudioBuffer<float> buffer (2, 512);
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.7f, 512);
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 10);
-        processor.processBlock (buffer, midi);
+        for (int block = 0; block < 4; ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.7f, 512);
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block, 0.8f), 10);
+            processor.processBlock (buffer, midi);
 
-        EXPECT_EQ (0.0f, buffer.getMagnitude (0, 512)) << "host value " << v;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "host value " << v;
+                    ASSERT_LE (std::abs (buffer.getSample (ch, i)), 1.0f) << "host value " << v;
+                }
+        }
     }
+}
+
+TEST (DuloProcessor, ABlockBeforeTheHostGaveARateIsSilent)
+{
+    DuloProcessor processor;
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (0.0f, buffer.getMagnitude (0, 64));
+    EXPECT_TRUE (midi.isEmpty());
 }
 
 TEST (DuloProcessor, StateKeepsEveryParameter)

@@ -18,6 +18,15 @@ struct Arpeggiator
         bool latch = false;
     };
 
+    // One note event of a sub-block, `sample` being its offset in it.
+    struct Event
+    {
+        int32_t sample;
+        int32_t note;
+        float velocity;
+        bool isOn;
+    };
+
     struct Key
     {
         int32_t note;

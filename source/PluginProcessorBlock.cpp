@@ -1,0 +1,259 @@
+#include "PluginProcessor.h"
+
+#include "ParamsRoles.h"
+#include "engine/Pitch.h"
+
+#include <cmath>
+
+using namespace Dulo;
+
+namespace
+{
+constexpr int subBlock = 32;
+constexpr float twoPi = 6.2831853f;
+
+// Movement LFO j runs at the movement rate times this factor.
+constexpr float movementRatio[6] = { 0.58f, 0.72f, 0.86f, 1.14f, 1.28f, 1.42f };
+
+// The modulation channels of `modBuffers`.
+enum ModChannel
+{
+    tavoVibrato = 0,
+    firstMovementLfo = 1,
+    tavoNoise = 7,
+    pluckVibrato = 8,
+    exciter = 9,
+    harmonics = 10
+};
+
+void advance (float& phase, float increment) noexcept
+{
+    phase += increment;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+}
+
+// The MIDI key a 0..10 range parameter names.
+int rangeKey (float value) noexcept
+{
+    return juce::jlimit (0, 127, (int) std::floor (value * 12.8f));
+}
+
+struct HostClock
+{
+    bool hasPosition = false;
+    bool isPlaying = false;
+    double bpm = 0.0;
+    double ppq = 0.0;
+};
+
+HostClock readClock (juce::AudioPlayHead* playHead, double defaultBpm)
+{
+    HostClock clock { false, false, defaultBpm, 0.0 };
+    if (playHead == nullptr)
+        return clock;
+    const auto position = playHead->getPosition();
+    if (! position.hasValue())
+        return clock;
+    clock.hasPosition = true;
+    clock.isPlaying = position->getIsPlaying();
+    clock.bpm = position->getBpm().orFallback (defaultBpm);
+    clock.ppq = position->getPpqPosition().orFallback (0.0);
+    return clock;
+}
+} // namespace
+
+// One block: program change, engine state, modulation, host clock, then
+// 32-sample sub-blocks of MIDI, arpeggiators and voices into the two mono
+// buses, which are conditioned and run through both effect chains.
+void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    const double sr = getSampleRate();
+
+    ensureScratch (n);
+    buffer.clear();
+    if (! (sr > 0.0))
+    {
+        midi.clear();
+        return;
+    }
+
+    if (programChangePending.exchange (false))
+        silenceAll();
+    updateStates (sr);
+    fillModulation (n);
+
+    const auto clock = readClock (getPlayHead(), defaultBpm);
+    if (clock.isPlaying && ! wasPlaying)
+        lastStep[0] = lastStep[1] = -1;
+    wasPlaying = clock.isPlaying;
+    const double beatsPerSample = clock.bpm / 60.0 / sr;
+
+    const float bendTavo = std::round (param (Role::Osc1BendRange));
+    const float bendPluck = std::round (param (Role::Osc2BendRange));
+
+    tavoBus.clear (0, 0, n);
+    pluckBus.clear (0, 0, n);
+
+    auto event = midi.cbegin();
+    for (int start = 0; start < n; start += subBlock)
+    {
+        const int count = std::min (subBlock, n - start);
+        for (; event != midi.cend() && (*event).samplePosition < start + count; ++event)
+            handleMidi ((*event).getMessage(), bendTavo, bendPluck);
+
+        runArps (start, count, clock.ppq, beatsPerSample, clock.hasPosition, clock.isPlaying);
+        renderVoices (start, count);
+    }
+    midi.clear();
+
+    conditionBuses (n);
+    runTavoChain (buffer, n);
+    runPluckChain (buffer, n);
+    runOutputStage (buffer, n);
+}
+
+// Program change and controllers 120 and 123: every voice stops at once and
+// both arpeggiators forget their notes; effect tails ring on.
+void DuloProcessor::silenceAll() noexcept
+{
+    tavoPart.reset();
+    pluckPart.reset();
+    for (auto& arp : arps)
+        arp.reset();
+}
+
+// Vibratos, movement LFOs, pink noise, the exciter and the harmonics signal
+// for the whole block; the voices read them by sample position.
+void DuloProcessor::fillModulation (int numSamples) noexcept
+{
+    const float sr = (float) getSampleRate();
+    const float tavoVibAmt = 0.5f * param (Role::Osc1VibAmt);
+    const float pluckVibAmt = 0.5f * param (Role::Osc2VibAmt);
+    const float tavoVibInc = pitchHz (param (Role::Osc1VibRate)) / sr;
+    const float pluckVibInc = pitchHz (param (Role::Osc2VibRate)) / sr;
+    const float exciterInc = pitchHz (param (Role::Osc2AliasAmt)) / sr;
+    const float harmonicsInc = pitchHz (param (Role::Osc2HarmonicsPitch)) / sr;
+
+    auto* vibT = modBuffers.getWritePointer (tavoVibrato);
+    auto* noiseT = modBuffers.getWritePointer (tavoNoise);
+    auto* vibP = modBuffers.getWritePointer (pluckVibrato);
+    auto* exc = modBuffers.getWritePointer (exciter);
+    auto* harm = modBuffers.getWritePointer (harmonics);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        vibT[i] = tavoVibAmt * std::sin (twoPi * modPhases[0]);
+        advance (modPhases[0], tavoVibInc);
+        noiseT[i] = pinkNoise[0].process (2.0f * modRandom.nextFloat() - 1.0f);
+        vibP[i] = pluckVibAmt * std::sin (twoPi * modPhases[1]);
+        advance (modPhases[1], pluckVibInc);
+        const float pink = pinkNoise[1].process (2.0f * modRandom.nextFloat() - 1.0f);
+        exc[i] = 0.5f * (5.0f * std::sin (twoPi * modPhases[2]) + 2.5f * (5.0f * pink));
+        advance (modPhases[2], exciterInc);
+        harm[i] = 5.0f * std::sin (twoPi * modPhases[3]);
+        advance (modPhases[3], harmonicsInc);
+    }
+
+    const float movementHz = pitchHz (param (Role::Osc1WaveMovement));
+    for (int j = 0; j < 6; ++j)
+    {
+        auto* lfo = modBuffers.getWritePointer (firstMovementLfo + j);
+        float& phase = modPhases[4 + j];
+        const float increment = movementHz * movementRatio[j] / sr;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            lfo[i] = 5.0f * std::sin (twoPi * phase);
+            advance (phase, increment);
+        }
+        tavoState.movementLfo[(size_t) j] = modBuffers.getReadPointer (firstMovementLfo + j);
+    }
+
+    tavoState.vibrato = modBuffers.getReadPointer (tavoVibrato);
+    tavoState.noise = modBuffers.getReadPointer (tavoNoise);
+    pluckState.vibrato = modBuffers.getReadPointer (pluckVibrato);
+    pluckState.exciter = modBuffers.getReadPointer (exciter);
+    pluckState.harmonics = modBuffers.getReadPointer (harmonics);
+}
+
+// Routes one MIDI message by key range to each engine's voice pool and
+// arpeggiator; the ranges are read afresh for every note.
+void DuloProcessor::handleMidi (const juce::MidiMessage& message, float bendTavo, float bendPluck)
+{
+    if (message.isNoteOn() || message.isNoteOff())
+    {
+        const int key = message.getNoteNumber();
+        const bool inTavo = rangeKey (param (Role::Osc1LowerRange)) <= key && key <= rangeKey (param (Role::Osc1UpperRange));
+        const bool inPluck = rangeKey (param (Role::Osc2LowerRange)) <= key && key <= rangeKey (param (Role::Osc2UpperRange));
+
+        if (message.isNoteOn())
+        {
+            const float velocity = message.getFloatVelocity();
+            if (inTavo)
+            {
+                tavoPart.noteOn (key, velocity, tavoState, monoMode[0], retrigger[0]);
+                arps[0].noteOn (key, velocity, arpSettings[0]);
+            }
+            if (inPluck)
+            {
+                pluckPart.noteOn (key, velocity, pluckState, monoMode[1], retrigger[1]);
+                arps[1].noteOn (key, velocity, arpSettings[1]);
+            }
+            return;
+        }
+        if (inTavo)
+        {
+            tavoPart.noteOff (key, tavoState, monoMode[0], retrigger[0]);
+            arps[0].noteOff (key);
+        }
+        if (inPluck)
+        {
+            pluckPart.noteOff (key, pluckState, monoMode[1], retrigger[1]);
+            arps[1].noteOff (key);
+        }
+        return;
+    }
+
+    if (message.isControllerOfType (120) || message.isControllerOfType (123))
+    {
+        silenceAll();
+    }
+    else if (message.isPitchWheel())
+    {
+        const float wheel = (float) (message.getPitchWheelValue() - 8192) / 8192.0f;
+        tavoState.bend = bendTavo * wheel / 12.0f;
+        pluckState.bend = bendPluck * wheel / 12.0f;
+    }
+}
+
+void DuloProcessor::renderVoices (int start, int count) noexcept
+{
+    auto* tavo = tavoBus.getWritePointer (0);
+    for (auto& voice : tavoPart.voices)
+        if (voice.active)
+            voice.render (tavo, start, count, tavoState);
+
+    auto* pluck = pluckBus.getWritePointer (0);
+    for (auto& voice : pluckPart.voices)
+        if (voice.active)
+            voice.render (pluck, start, count, pluckState);
+}
+
+// Each bus: a non-finite sample becomes 0, the rest is held to +-50, then a
+// 5 Hz DC blocker.
+void DuloProcessor::conditionBuses (int numSamples) noexcept
+{
+    const float pole = 1.0f - 31.415928f / (float) getSampleRate();
+    juce::AudioBuffer<float>* buses[2] = { &tavoBus, &pluckBus };
+    for (int b = 0; b < 2; ++b)
+    {
+        auto* x = buses[b]->getWritePointer (0);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float clean = std::isfinite (x[i]) ? juce::jlimit (-50.0f, 50.0f, x[i]) : 0.0f;
+            x[i] = busDc.process (b, clean, pole);
+        }
+    }
+}

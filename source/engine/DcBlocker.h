@@ -1,0 +1,25 @@
+#pragma once
+
+namespace Dulo
+{
+// Two first-order DC blockers, y = x - x[-1] + pole * y[-1], one per
+// channel.
+struct DcBlockers
+{
+    float prevIn[2] {};
+    float prevOut[2] {};
+
+    float process (int channel, float x, float pole) noexcept
+    {
+        const float y = x - prevIn[channel] + pole * prevOut[channel];
+        prevIn[channel] = x;
+        prevOut[channel] = y;
+        return y;
+    }
+
+    void reset() noexcept
+    {
+        prevIn[0] = prevIn[1] = prevOut[0] = prevOut[1] = 0.0f;
+    }
+};
+} // namespace Dulo

@@ -1,0 +1,238 @@
+#pragma once
+
+#include "Glide.h"
+#include "Pitch.h"
+#include "PluckVoice.h"
+#include "TavoVoice.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Dulo
+{
+// How a pool drives each voice type. A Tavo voice restarts in place; a
+// Pluck voice that still sounds fades out over 4 ms first, holding the new
+// note as its waiting note.
+namespace PartVoice
+{
+inline Envelope& ampEnvelope (TavoVoice& v) noexcept { return v.env; }
+inline Envelope& ampEnvelope (PluckVoice& v) noexcept { return v.ampEnv; }
+
+inline void resetFade (TavoVoice&) noexcept {}
+inline void resetFade (PluckVoice& v) noexcept { v.fadeCount = 0; }
+
+inline void release (TavoVoice& v) noexcept
+{
+    v.gate = 0;
+    v.env.noteOff();
+}
+
+inline void release (PluckVoice& v) noexcept { v.release(); }
+
+inline bool fading (const PluckVoice& v) noexcept { return v.fadeCount >= 1; }
+
+inline void schedule (PluckVoice& v, int note, float velocity, float glideFrom) noexcept
+{
+    v.note = note;
+    v.gate = true;
+    v.pendingNote = note;
+    v.pendingVelocity = velocity;
+    v.pendingGlide = glideFrom;
+    v.pendingRelease = false;
+}
+
+inline void startFade (PluckVoice& v, const PluckState& state) noexcept
+{
+    const int length = std::max ((int) (state.sampleRate * 0.004), 1);
+    v.fadeCount = length;
+    v.fadeLength = length;
+}
+
+// A sounding voice is faded out before the note starts; an idle one starts
+// at once.
+inline void restart (PluckVoice& v, int note, float velocity, const PluckState& state, float glideFrom) noexcept
+{
+    if (v.active)
+    {
+        schedule (v, note, velocity, glideFrom);
+        startFade (v, state);
+    }
+    else
+    {
+        v.begin (note, velocity, state, glideFrom);
+    }
+}
+
+// Mono legato: only the pitch target moves; the next control tick follows.
+inline void retarget (PluckVoice& v, int note, const PluckState& state, float glideFrom) noexcept
+{
+    v.note = note;
+    v.targetPitch = notePitch (note);
+    v.pitch = glideStart (v.targetPitch, glideFrom, state.portamento);
+    v.active = true;
+    v.gate = true;
+}
+
+inline void startPoly (TavoVoice& v, int note, float velocity, const TavoState& state, float glideFrom) noexcept
+{
+    v.start (note, velocity, state, glideFrom, false);
+}
+
+inline void startPoly (PluckVoice& v, int note, float velocity, const PluckState& state, float glideFrom) noexcept
+{
+    if (fading (v))
+        schedule (v, note, velocity, glideFrom);
+    else
+        restart (v, note, velocity, state, glideFrom);
+}
+
+inline void startMono (TavoVoice& v, int note, float velocity, const TavoState& state, float glideFrom,
+                       bool legato) noexcept
+{
+    v.start (note, velocity, state, glideFrom, legato);
+}
+
+inline void startMono (PluckVoice& v, int note, float velocity, const PluckState& state, float glideFrom,
+                       bool legato) noexcept
+{
+    if (fading (v))
+        schedule (v, note, velocity, legato ? v.pendingGlide : glideFrom);
+    else if (legato)
+        retarget (v, note, state, glideFrom);
+    else
+        restart (v, note, velocity, state, glideFrom);
+}
+
+// Mono return to a held key, gliding from the present pitch.
+inline void returnTo (TavoVoice& v, int note, float velocity, const TavoState& state, bool retrigger) noexcept
+{
+    v.start (note, velocity, state, v.pitch, ! retrigger);
+}
+
+inline void returnTo (PluckVoice& v, int note, float velocity, const PluckState& state, bool retrigger) noexcept
+{
+    if (fading (v))
+        schedule (v, note, velocity, retrigger ? v.pitch : v.pendingGlide);
+    else if (! retrigger)
+        retarget (v, note, state, v.pitch);
+    else
+        restart (v, note, velocity, state, v.pitch);
+}
+} // namespace PartVoice
+
+// A fixed pool of voices. Poly: a note takes the first idle voice, or steals
+// one (released before held, then the oldest stamp, then the lower index).
+// Mono: voice 0 plays the newest held key, legato unless retriggered, and
+// returns to the last key still held when the sounding one is released.
+// Note numbers are compared whole, so a key (0..127) and an arpeggiator
+// note (key + 128) never release each other.
+template <typename Voice, int N>
+struct Part
+{
+    std::array<Voice, N> voices;
+    std::vector<int32_t> heldNotes;
+    float lastPitch = -100.0f;   // glide source of the next note; -100 = none
+    float heldVelocity = 1.0f;   // velocity of the last mono note-on
+    uint32_t ageCounter = 0;
+
+    // Room for more keys than hands can hold, so playing never allocates.
+    Part() { heldNotes.reserve (256); }
+
+    template <typename State>
+    void noteOn (int note, float velocity, const State& state, bool mono, bool retrigger)
+    {
+        if (mono)
+        {
+            monoNoteOn (note, velocity, state, retrigger);
+            return;
+        }
+        auto& v = voices[(size_t) chooseVoice()];
+        PartVoice::startPoly (v, note, velocity, state, lastPitch);
+        remember (v, note);
+    }
+
+    template <typename State>
+    void noteOff (int note, const State& state, bool mono, bool retrigger) noexcept
+    {
+        if (mono)
+        {
+            monoNoteOff (note, state, retrigger);
+            return;
+        }
+        for (auto& v : voices)
+            if (v.active && v.gate && v.note == note)
+                PartVoice::release (v);
+    }
+
+    // Silences every voice and forgets the held keys and the glide source.
+    void reset() noexcept
+    {
+        for (auto& v : voices)
+        {
+            v.active = false;
+            PartVoice::ampEnvelope (v).stage = Envelope::idle;
+            PartVoice::ampEnvelope (v).level = 0.0f;
+            PartVoice::resetFade (v);
+        }
+        heldNotes.clear();
+        lastPitch = -100.0f;
+    }
+
+    int chooseVoice() const noexcept
+    {
+        for (int i = 0; i < N; ++i)
+            if (! voices[(size_t) i].active)
+                return i;
+
+        int best = 0;
+        for (int i = 1; i < N; ++i)
+        {
+            const auto& v = voices[(size_t) i];
+            const auto& b = voices[(size_t) best];
+            if (v.gate != b.gate ? ! v.gate : v.stamp < b.stamp)
+                best = i;
+        }
+        return best;
+    }
+
+private:
+    void remember (Voice& v, int note) noexcept
+    {
+        v.stamp = ++ageCounter;
+        lastPitch = notePitch (note);
+    }
+
+    template <typename State>
+    void monoNoteOn (int note, float velocity, const State& state, bool retrigger)
+    {
+        auto& v = voices[0];
+        const bool legato = ! retrigger && ! heldNotes.empty() && v.active && v.gate;
+        forget (note);
+        heldNotes.push_back (note);
+        heldVelocity = velocity;
+        const float glideFrom = v.active ? v.pitch : lastPitch;
+        PartVoice::startMono (v, note, velocity, state, glideFrom, legato);
+        remember (v, note);
+    }
+
+    template <typename State>
+    void monoNoteOff (int note, const State& state, bool retrigger) noexcept
+    {
+        auto& v = voices[0];
+        forget (note);
+        if (v.note != note)
+            return;
+        if (heldNotes.empty())
+            PartVoice::release (v);
+        else
+            PartVoice::returnTo (v, heldNotes.back(), heldVelocity, state, retrigger);
+    }
+
+    void forget (int note) noexcept
+    {
+        heldNotes.erase (std::remove (heldNotes.begin(), heldNotes.end(), note), heldNotes.end());
+    }
+};
+} // namespace Dulo

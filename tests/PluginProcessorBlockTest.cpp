@@ -1,0 +1,304 @@
+#include "AllocationCounter.h"
+#include "ProcessorHarness.h"
+#include "SignalMeasure.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace Dulo;
+
+namespace
+{
+using Events = std::vector<std::pair<int, juce::MidiMessage>>;
+
+juce::MidiMessage on (int key, int channel = 1) { return juce::MidiMessage::noteOn (channel, key, (juce::uint8) 100); }
+juce::MidiMessage off (int key) { return juce::MidiMessage::noteOff (1, key); }
+
+int firstNonZero (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (buffer.getSample (0, i) != 0.0f)
+            return i;
+    return -1;
+}
+
+int activeVoices (const DuloProcessor& p, bool tavo)
+{
+    int n = 0;
+    if (tavo)
+        for (const auto& v : p.tavoPart.voices)
+            n += v.active ? 1 : 0;
+    else
+        for (const auto& v : p.pluckPart.voices)
+            n += v.active ? 1 : 0;
+    return n;
+}
+
+// Tavo only over the whole keyboard: the Pluck range is emptied.
+void tavoOnly (ProcessorHarness& h)
+{
+    h.setRole (Role::Osc2LowerRange, 10.0f);
+    h.setRole (Role::Osc2UpperRange, 0.0f);
+}
+} // namespace
+
+TEST (DuloProcessorBlock, NotesTakeEffectAtTheStartOfTheirSubBlock)
+{
+    {
+        ProcessorHarness h;
+        tavoOnly (h);
+        h.render (64, { { 40, on (60) } });
+        EXPECT_EQ (32, firstNonZero (h.processor.tavoBus, 64)) << "a note at 40 starts at 32";
+    }
+    {
+        ProcessorHarness h;
+        tavoOnly (h);
+        h.render (64, { { 0, on (60) }, { 31, on (67) } });
+        const auto& voices = h.processor.tavoPart.voices;
+        ASSERT_TRUE (voices[0].active && voices[1].active);
+        EXPECT_EQ (voices[0].env.level, voices[1].env.level) << "both started at sample 0";
+        EXPECT_EQ (0, firstNonZero (h.processor.tavoBus, 64));
+    }
+    {
+        ProcessorHarness h;
+        h.render (64, { { 64, on (60) }, { 100, on (62) } });
+        EXPECT_EQ (0, activeVoices (h.processor, true)) << "events at or past the block's end are dropped";
+        h.render (64);
+        EXPECT_EQ (0, activeVoices (h.processor, true));
+    }
+    {
+        // Released before it renders, the note releases from level 0 and so
+        // ends on its first sample.
+        ProcessorHarness h;
+        tavoOnly (h);
+        h.setRole (Role::Osc1Release, 5.0f);
+        h.render (64, { { 3, on (60) }, { 20, off (60) } });
+        const auto& v = h.processor.tavoPart.voices[0];
+        EXPECT_FALSE (v.gate);
+        EXPECT_FALSE (v.active);
+        EXPECT_EQ (-1, firstNonZero (h.processor.tavoBus, 64));
+    }
+}
+
+TEST (DuloProcessorBlock, KeyRanges)
+{
+    const struct
+    {
+        const char* what;
+        float tavoLower, tavoUpper, pluckLower, pluckUpper;
+        int key;
+        bool tavo, pluck;
+    } cases[] = {
+        { "default ranges: both engines", 0.0f, 9.953273f, 0.0f, 10.0f, 127, true, true },
+        { "Tavo from key 64", 5.0f, 9.953273f, 0.0f, 0.0f, 64, true, false },
+        { "below the Tavo floor", 5.0f, 9.953273f, 0.0f, 0.0f, 63, false, false },
+        { "split: low key to Pluck", 5.0f, 10.0f, 0.0f, 4.95f, 60, false, true },
+        { "split: high key to Tavo", 5.0f, 10.0f, 0.0f, 4.95f, 64, true, false },
+        { "key in neither range", 6.0f, 10.0f, 0.0f, 2.0f, 40, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        h.setRole (Role::Osc1LowerRange, c.tavoLower);
+        h.setRole (Role::Osc1UpperRange, c.tavoUpper);
+        h.setRole (Role::Osc2LowerRange, c.pluckLower);
+        h.setRole (Role::Osc2UpperRange, c.pluckUpper);
+        h.render (32, { { 0, on (c.key) } });
+        EXPECT_EQ (c.tavo ? 1 : 0, activeVoices (h.processor, true)) << c.what;
+        EXPECT_EQ (c.pluck ? 1 : 0, activeVoices (h.processor, false)) << c.what;
+        EXPECT_EQ (c.tavo ? 1u : 0u, h.processor.arps[0].held.size()) << c.what;
+        EXPECT_EQ (c.pluck ? 1u : 0u, h.processor.arps[1].held.size()) << c.what;
+    }
+}
+
+TEST (DuloProcessorBlock, ANoteOffIsTestedAgainstTheRangeOfItsMoment)
+{
+    ProcessorHarness h;
+    tavoOnly (h);
+    h.render (32, { { 0, on (60) } });
+    h.setRole (Role::Osc1LowerRange, 6.0f);
+    h.render (32, { { 0, off (60) } });
+    EXPECT_TRUE (h.processor.tavoPart.voices[0].gate) << "the key stays held";
+    EXPECT_EQ (1u, h.processor.arps[0].held.size());
+}
+
+TEST (DuloProcessorBlock, AllNotesAndAllSoundOffSilenceEverythingAtOnce)
+{
+    for (const int controller : { 120, 123 })
+    {
+        ProcessorHarness h;
+        h.setRole (Role::Arpeg1Latch, 1);
+        h.setRole (Role::Arpeg2Latch, 1);
+        h.render (64, { { 0, on (60) }, { 0, on (64) } });
+        h.render (64, { { 0, off (60) } });
+        ASSERT_GT (activeVoices (h.processor, true), 0);
+
+        h.render (64, { { 5, juce::MidiMessage::controllerEvent (9, controller, 0) } });
+        EXPECT_EQ (0, activeVoices (h.processor, true)) << controller;
+        EXPECT_EQ (0, activeVoices (h.processor, false)) << controller;
+        for (const auto& arp : h.processor.arps)
+        {
+            EXPECT_TRUE (arp.held.empty()) << controller;
+            EXPECT_TRUE (arp.notes.empty()) << "latched notes too, " << controller;
+        }
+    }
+}
+
+TEST (DuloProcessorBlock, APendingProgramChangeSilencesBeforeTheBlock)
+{
+    ProcessorHarness h;
+    h.render (64, { { 0, on (60) } });
+    ASSERT_GT (activeVoices (h.processor, true), 0);
+    h.processor.programChangePending = true;
+    h.render (0);
+    EXPECT_FALSE (h.processor.programChangePending);
+    EXPECT_EQ (0, activeVoices (h.processor, true));
+    EXPECT_EQ (0, activeVoices (h.processor, false));
+}
+
+TEST (DuloProcessorBlock, PitchWheelBendsByTheRoundedRanges)
+{
+    const struct
+    {
+        int wheel;
+        float tavoRange, pluckRange;
+        double tavoBend, pluckBend;
+    } cases[] = {
+        { 16383, 2.28f, 2.5f, 2.0 * 8191.0 / 8192.0 / 12.0, 3.0 * 8191.0 / 8192.0 / 12.0 },
+        { 0, 12.0f, 0.4f, -1.0, 0.0 },
+        { 8192, 7.0f, 7.0f, 0.0, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        h.setRole (Role::Osc1BendRange, c.tavoRange);
+        h.setRole (Role::Osc2BendRange, c.pluckRange);
+        h.render (32, { { 0, juce::MidiMessage::pitchWheel (3, c.wheel) } });
+        EXPECT_NEAR (c.tavoBend, h.processor.tavoState.bend, 1.0e-7) << c.wheel;
+        EXPECT_NEAR (c.pluckBend, h.processor.pluckState.bend, 1.0e-7) << c.wheel;
+        h.render (32);
+        EXPECT_NEAR (c.tavoBend, h.processor.tavoState.bend, 1.0e-7) << "the bend stays";
+    }
+}
+
+TEST (DuloProcessorBlock, BusesTakeNoNonFiniteOrRunawaySamples)
+{
+    ProcessorHarness h;
+    tavoOnly (h);
+    h.render (32, { { 0, on (60) } });
+    auto& p = h.processor;
+
+    p.tavoPart.voices[0].gain = std::numeric_limits<float>::quiet_NaN();
+    p.busDc.reset();
+    h.render (64);
+    EXPECT_EQ (0.0f, p.busDc.prevIn[0]) << "a NaN enters the DC blocker as 0";
+    EXPECT_EQ (0.0f, p.busDc.prevOut[0]);
+
+    p.tavoPart.voices[0].gain = 1.0e9f;
+    h.render (64);
+    EXPECT_EQ (50.0f, std::abs (p.busDc.prevIn[0])) << "a runaway sample enters as +-50";
+    EXPECT_LE (std::abs (p.busDc.prevOut[0]), 100.0f * 64.0f);
+}
+
+TEST (DuloProcessorBlock, ModulationRunsOnAcrossBlocks)
+{
+    ProcessorHarness h;
+    h.setRole (Role::Osc1VibAmt, 0.04f);
+    h.setRole (Role::Osc1VibRate, -1.0f);
+    auto& p = h.processor;
+    h.render (100);
+    const float phase = p.modPhases[0];
+    h.render (100);
+    EXPECT_NEAR (0.5f * 0.04f * std::sin (6.2831853f * phase), p.modBuffers.getSample (0, 0), 1.0e-6f);
+
+    const float movementPhase = p.modPhases[4];
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (movementPhase, p.modPhases[4]) << "preparation does not restart the LFOs";
+}
+
+TEST (DuloProcessorBlock, PinkNoiseHasEqualPowerPerOctave)
+{
+    Dulo::PinkNoiseFilter pink;
+    juce::Random random (17);
+    const int n = 1 << 17;
+    std::vector<float> data ((size_t) n * 2, 0.0f);
+    for (int i = 0; i < n; ++i)
+        data[(size_t) i] = pink.process (2.0f * random.nextFloat() - 1.0f);
+    juce::dsp::FFT (17).performFrequencyOnlyForwardTransform (data.data());
+
+    const double binHz = 48000.0 / n;
+    auto octavePower = [&] (double lowHz) {
+        double sum = 0.0;
+        for (int bin = (int) (lowHz / binHz); bin < (int) (2.0 * lowHz / binHz); ++bin)
+            sum += (double) data[(size_t) bin] * data[(size_t) bin];
+        return sum;
+    };
+    const double reference = octavePower (1000.0);
+    for (const double low : { 50.0, 100.0, 200.0, 400.0, 2000.0, 4000.0, 8000.0 })
+        EXPECT_NEAR (0.0, 10.0 * std::log10 (octavePower (low) / reference), 1.0) << low << " Hz octave";
+}
+
+TEST (DuloProcessorBlock, RobustAtEveryRateAndBlockSize)
+{
+    juce::Random random (23);
+    for (const double rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+    {
+        ProcessorHarness h (rate, 512);
+        for (int param = 0; param < Dulo::numParams; ++param)
+            h.processor.getParameters()[param]->setValueNotifyingHost (random.nextFloat());
+
+        for (const int block : { 0, 1, 17, 31, 32, 33, 64, 512, 4096, 8192 })
+        {
+            Events events;
+            for (int e = 0; e < 6; ++e)
+            {
+                const int key = 24 + random.nextInt (80);
+                events.push_back ({ random.nextInt (std::max (block, 1)), on (key) });
+                if (random.nextBool())
+                    events.push_back ({ random.nextInt (std::max (block, 1)), off (key) });
+            }
+            const auto out = h.render (block, events);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                {
+                    const float x = out.getSample (ch, i);
+                    ASSERT_TRUE (std::isfinite (x)) << rate << " Hz, block " << block;
+                    ASSERT_LE (std::abs (x), 1.0f) << rate << " Hz, block " << block;
+                }
+        }
+    }
+}
+
+TEST (DuloProcessorBlock, SteadyPlayingAllocatesNothing)
+{
+    ProcessorHarness h (48000.0, 256);
+    h.setRole (Role::Arpeg1Direction, 3);
+    h.setRole (Role::Arpeg2Direction, 1);
+    h.setRole (Role::Arpeg1ClockDivide, 0);
+    h.setRole (Role::Arpeg2ClockDivide, 0);
+    h.setRole (Role::Osc2ChorusOn, 10.0f);
+    h.setRole (Role::Osc1NoiseAmt, 1.0f);
+    Events chord;
+    for (const int key : { 48, 52, 55, 60, 64, 67, 72 })
+        chord.push_back ({ 0, on (key) });
+    h.render (256, chord);
+    for (int b = 0; b < 20; ++b)
+        h.render (256);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize (256);
+    AllocationScope scope;
+    for (int b = 0; b < 400; ++b)
+    {
+        midi.clear();
+        if (b % 50 == 0)
+            midi.addEvent (on (50 + b / 50), 10);
+        h.processor.processBlock (buffer, midi);
+    }
+    EXPECT_EQ (0u, scope.allocations());
+}

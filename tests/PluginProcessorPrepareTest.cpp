@@ -1,0 +1,148 @@
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace Dulo;
+
+namespace
+{
+constexpr double semitone = 1.0 / 12.0;
+} // namespace
+
+TEST (DuloProcessorStates, ParametersConvertIntoTheEngineRecords)
+{
+    const struct
+    {
+        const char* what;
+        int slot;
+        float value;
+        double sampleRate;
+        std::function<double (const DuloProcessor&)> field;
+        double expected;
+    } cases[] = {
+        { "Pluck wave item 4 (Pulse) plays the triangle", Role::Osc2WaveType, 4, 48000, [] (auto& p) { return p.pluckState.wave; }, 3 },
+        { "Pluck wave item 6 (Pink Noise) plays the triangle", Role::Osc2WaveType, 6, 48000, [] (auto& p) { return p.pluckState.wave; }, 3 },
+        { "Pluck wave item 2 (Ramp)", Role::Osc2WaveType, 2, 48000, [] (auto& p) { return p.pluckState.wave; }, 2 },
+        { "Tavo wave item 10", Role::Osc1WaveType, 10, 48000, [] (auto& p) { return p.tavoState.wave; }, 10 },
+        { "base pitch -0.74 rounds to -1", Role::Osc2BasePitch, -0.74f, 48000, [] (auto& p) { return p.pluckState.basePitch; }, -1 },
+        { "base pitch 0.5 rounds away from zero", Role::Osc2BasePitch, 0.5f, 48000, [] (auto& p) { return p.pluckState.basePitch; }, 1 },
+        { "base pitch -0.5 rounds away from zero", Role::Osc2BasePitch, -0.5f, 48000, [] (auto& p) { return p.pluckState.basePitch; }, -1 },
+        { "note detune 0.05 is a semitone", Role::Osc2NoteDetune, 0.05f, 48000, [] (auto& p) { return p.pluckState.detune; }, semitone },
+        { "note detune 0.04 is none", Role::Osc2NoteDetune, 0.04f, 48000, [] (auto& p) { return p.pluckState.detune; }, 0 },
+        { "note detune -1 is an octave down", Role::Osc2NoteDetune, -1.0f, 48000, [] (auto& p) { return p.pluckState.detune; }, -1 },
+        { "envelope delay 200 ms at 44.1 kHz", Role::Osc2EnvelopeDelay, 200, 44100, [] (auto& p) { return p.pluckState.envDelay; }, 8820 },
+        { "envelope delay 0.02 ms truncates to 0", Role::Osc2EnvelopeDelay, 0.02f, 44100, [] (auto& p) { return p.pluckState.envDelay; }, 0 },
+        { "Tavo octave item 0 is -2", Role::Osc1Octave, 0, 48000, [] (auto& p) { return p.tavoState.octave; }, -2 },
+        { "Tavo octave item 4 is +2", Role::Osc1Octave, 4, 48000, [] (auto& p) { return p.tavoState.octave; }, 2 },
+        { "mono/poly at 5.0 plays poly", Role::Osc1MonoPoly, 5.0f, 48000, [] (auto& p) { return p.monoMode[0]; }, 0 },
+        { "mono/poly below 5.0 plays mono", Role::Osc1MonoPoly, 4.99f, 48000, [] (auto& p) { return p.monoMode[0]; }, 1 },
+        { "Pluck mono below 5.0", Role::Osc2Mono, 0.0f, 48000, [] (auto& p) { return p.monoMode[1]; }, 1 },
+        { "retrigger at 5.0 retriggers", Role::Osc1MonoRetrigger, 5.0f, 48000, [] (auto& p) { return p.retrigger[0]; }, 1 },
+        { "Pluck retrigger below 5.0 is off", Role::Osc2Retrigger, 4.9f, 48000, [] (auto& p) { return p.retrigger[1]; }, 0 },
+        { "pre-filter switch at 5.0 leaves it out", Role::Osc2PreFltOn, 5.0f, 48000, [] (auto& p) { return p.pluckState.preFilterOn; }, 0 },
+        { "pre-filter switch below 5.0 puts it in", Role::Osc2PreFltOn, 4.0f, 48000, [] (auto& p) { return p.pluckState.preFilterOn; }, 1 },
+        { "harmonics key track item 0 is normal", Role::Osc2HarmonicsKeyTrackReverse, 0, 48000, [] (auto& p) { return p.pluckState.harmonicsReverse; }, 0 },
+        { "harmonics shape item 1", Role::Osc2HarmonicsKeyTrackShape, 1, 48000, [] (auto& p) { return p.pluckState.harmonicsShape; }, 1 },
+        { "post-filter shape item 0", Role::Osc2PostFltTrackShape, 0, 48000, [] (auto& p) { return p.pluckState.postTrackShape; }, 0 },
+        { "arpeggiator 1 octave item 3 spans 36", Role::Arpeg1Octave, 3, 48000, [] (auto& p) { return p.arpSettings[0].octaveSpan; }, 36 },
+        { "arpeggiator 2 octave item 2 spans 24", Role::Arpeg2Octave, 2, 48000, [] (auto& p) { return p.arpSettings[1].octaveSpan; }, 24 },
+        { "arpeggiator 1 latch item 1 latches", Role::Arpeg1Latch, 1, 48000, [] (auto& p) { return p.arpSettings[0].latch; }, 1 },
+        { "arpeggiator 2 direction item 4", Role::Arpeg2Direction, 4, 48000, [] (auto& p) { return p.arpSettings[1].direction; }, 4 },
+        { "Tavo attack passes through", Role::Osc1Attack, 3.25f, 48000, [] (auto& p) { return p.tavoState.attack; }, 3.25 },
+        { "Pluck transient amount passes through", Role::Osc2TransientsAmt, 0.03f, 48000, [] (auto& p) { return p.pluckState.transientAmt; }, 0.03 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h (c.sampleRate);
+        h.setRole (c.slot, c.value);
+        h.render (0);
+        EXPECT_NEAR (c.expected, c.field (h.processor), 1.0e-6) << c.what;
+    }
+}
+
+TEST (DuloProcessorStates, FineDetuneAddsToTheSemitones)
+{
+    ProcessorHarness h;
+    h.setRole (Role::Osc2NoteDetune, 0.05f);
+    h.setRole (Role::Osc2FineDetune, 0.05f);
+    h.render (0);
+    EXPECT_NEAR (semitone + 0.05, h.processor.pluckState.detune, 1.0e-6);
+}
+
+TEST (DuloProcessorPrepare, SizesEveryLineForTheSampleRate)
+{
+    const struct
+    {
+        double sampleRate;
+        size_t stringLine, grain, grainBuffer, echoLine, chorusLine;
+    } cases[] = {
+        { 44100.0, 8828, 2646, 5296, 97024, 8824 },
+        { 48000.0, 9608, 2880, 5764, 105604, 9604 },
+        { 96000.0, 19208, 5760, 11524, 211204, 19204 },
+        { 1000.0, 208, 64, 132, 2204, 204 },
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h (c.sampleRate);
+        auto& p = h.processor;
+        EXPECT_EQ (c.stringLine, p.pluckPart.voices[5].stringLine.size()) << c.sampleRate;
+        EXPECT_EQ ((int) c.grain, p.ensemble.latticeB[5].grainLength) << c.sampleRate;
+        EXPECT_EQ (c.grainBuffer, p.ensemble.latticeA[0].buffer.size()) << c.sampleRate;
+        EXPECT_EQ (c.echoLine, p.echo.lineL.size()) << c.sampleRate;
+        EXPECT_EQ (c.echoLine, p.echo.lineR.size()) << c.sampleRate;
+        EXPECT_EQ (c.chorusLine, p.chorus.line.size()) << c.sampleRate;
+    }
+}
+
+TEST (DuloProcessorPrepare, ScratchBuffersOnlyGrow)
+{
+    ProcessorHarness h (48000.0, 16);
+    auto& p = h.processor;
+    EXPECT_EQ (32, p.tavoBus.getNumSamples());
+    h.render (64);
+    for (const auto* buffer : { &p.tavoBus, &p.pluckBus, &p.fxScratch, &p.modBuffers })
+        EXPECT_EQ (64, buffer->getNumSamples());
+    EXPECT_EQ (4, p.fxScratch.getNumChannels());
+    EXPECT_EQ (12, p.modBuffers.getNumChannels());
+    p.prepareToPlay (48000.0, 16);
+    EXPECT_EQ (64, p.tavoBus.getNumSamples());
+}
+
+TEST (DuloProcessorPrepare, SilencesTheEnginesAndKeepsTheModulationAndBendRunning)
+{
+    ProcessorHarness h;
+    auto& p = h.processor;
+    h.setRole (Role::Arpeg1Latch, 1);
+    h.setRole (Role::Osc2ChorusOn, 10.0f);
+    h.render (512, { { 0, juce::MidiMessage::noteOn (1, 60, 0.8f) },
+                     { 0, juce::MidiMessage::noteOn (1, 64, 0.8f) },
+                     { 10, juce::MidiMessage::pitchWheel (1, 16383) } });
+    ASSERT_TRUE (p.tavoPart.voices[0].active);
+    ASSERT_FALSE (p.arps[0].notes.empty());
+
+    float phases[10];
+    std::copy (std::begin (p.modPhases), std::end (p.modPhases), phases);
+    const float bend = p.tavoState.bend, chorusPhase = p.chorus.phase1;
+    ASSERT_NE (0.0f, bend);
+
+    p.prepareToPlay (44100.0, 512);
+    for (const auto& v : p.tavoPart.voices)
+        EXPECT_FALSE (v.active);
+    for (const auto& v : p.pluckPart.voices)
+        EXPECT_FALSE (v.active);
+    for (const auto& arp : p.arps)
+    {
+        EXPECT_TRUE (arp.held.empty());
+        EXPECT_TRUE (arp.notes.empty());
+    }
+    EXPECT_EQ (-1, p.lastStep[0]);
+    EXPECT_TRUE (std::equal (std::begin (phases), std::end (phases), std::begin (p.modPhases)));
+    EXPECT_EQ (bend, p.tavoState.bend);
+    EXPECT_EQ (chorusPhase, p.chorus.phase1);
+    for (const auto* line : { &p.echo.lineL, &p.chorus.line, &p.pluckPart.voices[0].stringLine })
+        EXPECT_TRUE (std::all_of (line->begin(), line->end(), [] (float x) { return x == 0.0f; }));
+}
