@@ -1,0 +1,63 @@
+#include "ParamsRoles.h"
+#include "PerSample.h"
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+void setRole (DuloProcessor& p, int slot, float value)
+{
+    auto* param = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[Dulo::ids()[slot]]);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+// The whole plug-in at 48 kHz in 256-sample blocks: either every voice of
+// both engines held with both arpeggiators stepping and every effect on,
+// or one held note per engine. Reports CPU time per rendered second as
+// `cpu_per_audio_second` (its inverse is the real-time factor).
+void processor (benchmark::State& state, bool fullLoad)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    DuloProcessor p;
+    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
+    setRole (p, Dulo::Role::Osc2ChorusOn, 10.0f);
+    setRole (p, Dulo::Role::Osc1NoiseAmt, 1.0f);
+    setRole (p, Dulo::Role::Osc1Sustain, 10.0f);
+    setRole (p, Dulo::Role::Osc2Sustain, 10.0f);
+    setRole (p, Dulo::Role::Osc2PreFltOn, 0.0f);
+    if (fullLoad)
+    {
+        setRole (p, Dulo::Role::Arpeg1Direction, 3);
+        setRole (p, Dulo::Role::Arpeg2Direction, 1);
+    }
+    else
+    {
+        setRole (p, Dulo::Role::Arpeg1Direction, 0);
+        setRole (p, Dulo::Role::Arpeg2Direction, 0);
+    }
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const int keys = fullLoad ? 12 : 1;
+    for (int k = 0; k < keys; ++k)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 2 * k, 0.8f), 0);
+    p.processBlock (buffer, midi);
+
+    for (auto _ : state)
+    {
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportPerSample (state, blockSize);
+    state.counters["cpu_per_audio_second"] = benchmark::Counter (
+        (double) blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK_CAPTURE (processor, full_load, true)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processor, one_voice_per_engine, false)->Unit (benchmark::kMicrosecond);
