@@ -1,6 +1,7 @@
 #include "TavoVoice.h"
 
 #include "Glide.h"
+#include "Phase.h"
 #include "Pitch.h"
 #include "WaveBank.h"
 
@@ -20,15 +21,6 @@ constexpr float formantDamping = 0.02819363f;
 constexpr float formantGain = 22.0f;
 constexpr float gainSlewSeconds = 0.003f;
 constexpr float vibratoFadeSeconds = 0.15f;
-
-// An increment of a whole cycle or more sounds the same as its fraction, so
-// only the fraction is kept: one wrap per sample then holds the phase in
-// [0, 1) at any pitch. A non-finite increment stops the oscillator.
-float wrappedIncrement (float increment) noexcept
-{
-    const float fraction = increment - std::floor (increment);
-    return fraction >= 0.0f && fraction < 1.0f ? fraction : 0.0f;
-}
 } // namespace
 
 void TavoVoice::start (int newNote, float velocity, const TavoState& state, float glideFrom, bool legato) noexcept

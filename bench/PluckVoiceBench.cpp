@@ -1,0 +1,61 @@
+#include "PerSample.h"
+#include "engine/PluckVoice.h"
+#include "engine/WaveBank.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+// Blocks per second of audio at 44.1 kHz: the note is plucked again this
+// often so that the string keeps ringing at a natural level.
+constexpr int blocksPerPluck = 86;
+
+// One held Pluck voice on A4 with a noise-excited string and the harmonics
+// modulation, rendered block by block at 44.1 kHz, with or without the
+// band-pass on the string.
+void pluckVoice (benchmark::State& bench, bool preFilterOn)
+{
+    Dulo::WaveBank::get();
+    std::vector<float> silence (blockSize, 0.0f), exciter (blockSize), harmonics (blockSize), out (blockSize, 0.0f);
+    std::mt19937 random (1);
+    std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+    for (auto& x : exciter)
+        x = white (random);
+    for (auto& x : harmonics)
+        x = white (random);
+
+    Dulo::PluckState state;
+    state.sampleRate = 44100.0;
+    state.wave = 1;
+    state.harshTone = 6.0f;
+    state.sustain = 10.0f;
+    state.preFilterOn = preFilterOn;
+    state.preRes = 2.0f;
+    state.preEnvAmt = 3.0f;
+    state.harmonicsAmt = 3.0f;
+    state.transientAmt = 0.03f;
+    state.vibrato = silence.data();
+    state.exciter = exciter.data();
+    state.harmonics = harmonics.data();
+
+    Dulo::PluckVoice voice;
+    voice.prepare (state.sampleRate);
+    int blocks = 0;
+    for (auto _ : bench)
+    {
+        if (blocks++ % blocksPerPluck == 0)
+            voice.begin (69, 1.0f, state, -100.0f);
+        voice.render (out.data(), 0, blockSize, state);
+        benchmark::DoNotOptimize (out.data());
+    }
+    reportPerSample (bench, blockSize);
+}
+} // namespace
+
+BENCHMARK_CAPTURE (pluckVoice, pre_filter_off, false);
+BENCHMARK_CAPTURE (pluckVoice, pre_filter_on, true);

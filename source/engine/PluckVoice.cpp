@@ -1,0 +1,267 @@
+#include "PluckVoice.h"
+
+#include "Glide.h"
+#include "Phase.h"
+#include "Pitch.h"
+#include "WaveBank.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Dulo
+{
+namespace
+{
+struct Waveform
+{
+    int bankWave;
+    float sign;
+};
+
+// Sine, saw, ramp (the saw inverted) and triangle.
+constexpr Waveform waveforms[4] = { { 0, 5.0f }, { 1, 5.0f }, { 1, -5.0f }, { 6, 5.0f } };
+
+const Waveform& waveformFor (int wave) noexcept
+{
+    return waveforms[std::clamp (wave, 0, 3)];
+}
+
+constexpr float exciterDecaySeconds = 0.009645f;
+constexpr float shortReleaseSeconds = 0.005f;
+constexpr float stringLoss = 0.999f;
+constexpr float outputScale = 0.8f;
+
+// Key-tracking curves over 0..10: 1 square, 2 inverse square, else linear.
+float trackCurve (float y, int shape) noexcept
+{
+    if (shape == 1)
+        return 0.1f * y * y;
+    if (shape == 2)
+        return 10.0f - 0.1f * (10.0f - y) * (10.0f - y);
+    return y;
+}
+
+// Damping 1/Q of a 0..10 resonance setting, Q = 0.4 res^2 + 0.5.
+float dampingFor (float resonance) noexcept
+{
+    return 1.0f / (0.4f * resonance * resonance + 0.5f);
+}
+
+void startEnvelope (Envelope& env, float attackSeconds, float decayTau, float releaseTau, float sustainLevel,
+                    bool run, float sr) noexcept
+{
+    env.attackStep = attackStepFor (attackSeconds, sr);
+    env.decayCoef = coefFor (decayTau, sr);
+    env.releaseCoef = coefFor (releaseTau, sr);
+    env.sustainLevel = sustainLevel;
+    env.level = 0.0f;
+    env.stage = run ? Envelope::attack : Envelope::idle;
+}
+} // namespace
+
+void PluckVoice::prepare (double sampleRate)
+{
+    stringLine.assign ((size_t) std::floor (sampleRate / 5.0) + 8, 0.0f);
+    stringWrite = 0;
+}
+
+void PluckVoice::begin (int newNote, float newVelocity, const PluckState& state, float glideFrom) noexcept
+{
+    const float sr = (float) state.sampleRate;
+    note = newNote;
+    targetPitch = notePitch (newNote);
+    pitch = glideStart (targetPitch, glideFrom, state.portamento);
+    active = true;
+    gate = true;
+    controlCounter = 0;
+    fadeCount = 0;
+
+    tone = state.harshTone + state.velToTone * newVelocity;
+    volume = state.velToVolume + (10.0f - state.velToVolume) * newVelocity;
+    velocity = newVelocity;
+
+    const bool now = state.envDelay <= 0;
+    startEnvelope (exciterEnv, envTime (state.noteSwell), exciterDecaySeconds, shortReleaseSeconds, 0.0f, now, sr);
+    startEnvelope (ampEnv, envTime (state.attack), 0.4f * envTime (state.decay) + 0.03f,
+                   0.4f * envTime (state.release) + 0.01f, sustainLevelFor (state.sustain), now, sr);
+    startEnvelope (harmonicsEnv, 0.002f, 0.4f * envTime (state.decay / std::max (state.harmonicsLength, 1.0f)) + 0.01f,
+                   shortReleaseSeconds, 0.0f, true, sr);
+    startEnvelope (transientEnv, envTime (state.transientAttack), 0.4f * envTime (state.transientDecay) + 0.01f,
+                   shortReleaseSeconds, 0.0f, true, sr);
+
+    delayCount = state.envDelay;
+    delayPending = state.envDelay > 0;
+    vibCountdown = (int32_t) (state.vibDelay * 0.1f * sr);
+
+    preFilter.reset();
+    postFilter.reset();
+    std::fill (stringLine.begin(), stringLine.end(), 0.0f);
+    lastRead = 0.0f;
+}
+
+void PluckVoice::release() noexcept
+{
+    gate = false;
+    if (fadeCount > 0)
+    {
+        pendingRelease = true;
+        return;
+    }
+    delayPending = false;
+    ampEnv.noteOff();
+    harmonicsEnv.noteOff();
+    transientEnv.noteOff();
+}
+
+void PluckVoice::render (float* out, int start, int count, const PluckState& state) noexcept
+{
+    const float sr = (float) state.sampleRate;
+    const float sign = waveformFor (state.wave).sign;
+
+    for (int i = start; i < start + count; ++i)
+    {
+        const float fadeGain = stepFade (state);
+
+        if (controlCounter == 0)
+            updateControl (i, state, sr);
+        controlCounter = (controlCounter + 1) % controlPeriod;
+
+        stepEnvelopeDelay();
+
+        float y = stringSample (state.exciter[i]);
+        if (state.preFilterOn)
+        {
+            preFilter.process (y);
+            y = preFilter.normalisedBand();
+        }
+
+        const float lh = harmonicsEnv.tick();
+        transientEnv.tick();
+        const float w = readOscillator (0.1f * velocity * (y + 0.1f * state.harmonics[i] * lh * harmonicsAmount));
+
+        const float a = ampEnv.tick();
+        postFilter.process (sign * w * a * volume * 0.1f);
+        out[i] += outputScale * postFilter.low * fadeGain;
+
+        if (ampEnv.stage == Envelope::idle && ! delayPending && fadeCount == 0)
+        {
+            active = false;
+            return;
+        }
+    }
+}
+
+// Counts the restart fade down and returns this sample's gain. The waiting
+// note starts when the count runs out or the old note has died; it is
+// released at once if its key went up during the fade.
+float PluckVoice::stepFade (const PluckState& state) noexcept
+{
+    if (fadeCount < 1)
+        return 1.0f;
+
+    --fadeCount;
+    if (fadeCount == 0 || (ampEnv.stage == Envelope::idle && ! delayPending))
+    {
+        begin (pendingNote, pendingVelocity, state, pendingGlide);
+        if (pendingRelease)
+            release();
+        return 1.0f;
+    }
+    return (float) fadeCount / (float) fadeLength;
+}
+
+void PluckVoice::updateControl (int i, const PluckState& state, float sr) noexcept
+{
+    pitch = glideStep (pitch, targetPitch, state.portamento, sr);
+
+    // The vibrato waits for its countdown, then applies without fade-in.
+    float vib = state.vibrato[i];
+    if (vibCountdown >= 1)
+    {
+        if (vibCountdown > controlPeriod)
+            vib = 0.0f;
+        vibCountdown -= controlPeriod;
+    }
+
+    const float pb = pitch + state.bend;
+    const float p = pb + vib + state.detune;
+
+    // Loop delay plus the average's half sample is one period of the string.
+    const float stringPitch = p + transientEnv.level * state.transientAmt;
+    const float loop = sr / pitchHz (stringPitch) - 0.5f;
+    loopLength = loop < 2.0f ? 2.0f : std::min (loop, (float) stringLine.size() - 4.0f);
+
+    const float preHz = pitchHz (state.preCutoff + 0.1f * ampEnv.level * volume * state.preEnvAmt);
+    preFilter.setCutoff (preHz, dampingFor (state.preRes), sr);
+
+    const float f = pitchHz (p + state.basePitch);
+    increment = wrappedIncrement (f / sr);
+    const auto& bank = WaveBank::get();
+    const auto choice = WaveBank::chooseLevel (f, sr);
+    const int bankWave = waveformFor (state.wave).bankWave;
+    table = bank.levelData (bankWave, choice.level);
+    nextTable = bank.levelData (bankWave, std::min (choice.level, 8) + 1);
+    crossfade = choice.crossfade;
+
+    const float key = std::clamp (state.harmonicsReverse ? pb : 10.0f - pb, 0.0f, 10.0f);
+    harmonicsAmount = std::clamp (state.harmonicsAmt - state.harmonicsKeyFollow, 0.0f, 6.0f)
+                      + 0.1f * trackCurve (key, state.harmonicsShape) * state.harmonicsKeyFollow;
+
+    const float post = std::clamp (state.postCutoff + 0.1f * pb * (10.0f - state.postCutoff), 0.0f, 10.0f);
+    postFilter.setCutoff (pitchHz (trackCurve (post, state.postTrackShape)), dampingFor (state.postRes), sr);
+}
+
+// The exciter and amplitude envelopes start attacking on the sample on which
+// the delay runs out.
+void PluckVoice::stepEnvelopeDelay() noexcept
+{
+    if (! delayPending)
+        return;
+    if (--delayCount <= 0)
+    {
+        delayPending = false;
+        exciterEnv.stage = Envelope::attack;
+        ampEnv.stage = Envelope::attack;
+    }
+}
+
+// One sample of the string: the loop output, read with linear interpolation
+// `loopLength` samples back, averaged with the previous one, damped, fed the
+// enveloped exciter and soft-limited, then written back.
+float PluckVoice::stringSample (float exciter) noexcept
+{
+    const int size = (int) stringLine.size();
+    float r = (float) stringWrite - loopLength;
+    if (r < 0.0f)
+        r += (float) size;
+    if (r >= (float) size)
+        r -= (float) size;
+    const int j = (int) r;
+    const int next = j + 1 < size ? j + 1 : 0;
+    const float x = stringLine[(size_t) j] + (r - (float) j) * (stringLine[(size_t) next] - stringLine[(size_t) j]);
+
+    const float e = exciterEnv.tick();
+    const float y = 10.0f * std::tanh (0.1f * (stringLoss * 0.5f * (lastRead + x) + 0.1f * exciter * tone * e));
+    lastRead = x;
+    stringLine[(size_t) stringWrite] = y;
+    if (++stringWrite >= size)
+        stringWrite = 0;
+    return y;
+}
+
+// The wave read at the phase offset by `modulation` cycles; the phase itself
+// advances unmodulated.
+float PluckVoice::readOscillator (float modulation) noexcept
+{
+    const float q = phase + modulation;
+    const float u = q - std::floor (q);
+    const float position = u >= 0.0f && u < 1.0f ? u * (float) WaveBank::cycleLength : 0.0f;
+    const int j = std::clamp ((int) position, 0, WaveBank::cycleLength - 1);
+    const float w = WaveBank::read (table, nextTable, crossfade, j, position - (float) j);
+
+    phase += increment;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+    return w;
+}
+} // namespace Dulo

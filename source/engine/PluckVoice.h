@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Envelope.h"
+#include "PluckState.h"
+#include "Svf.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Dulo
+{
+// One Pluck voice: a plucked string (a delay line with a two-point average,
+// a 0.999 loss and a 10 tanh(x / 10) limiter, excited by an enveloped burst
+// of the shared exciter signal, tuned to the note plus a pitch transient)
+// phase-modulates a wave-table oscillator together with the enveloped
+// harmonics signal. An optional band-pass colours the string; a key-tracked
+// low-pass shapes the output. A voice with a waiting note fades out linearly
+// over `fadeLength` samples, then starts it. Pitch, loop length, wave level,
+// depths and filter tuning follow at control rate.
+struct PluckVoice
+{
+    bool active = false;
+    bool gate = false;
+    int32_t note = -1;
+    uint32_t stamp = 0;
+    float pitch = 5.0f;
+    int32_t pendingNote = -1;
+    float pendingVelocity = 0.0f;
+    float pendingGlide = -100.0f;
+    bool pendingRelease = false;
+    int32_t fadeCount = 0;
+    int32_t fadeLength = 1;
+    std::vector<float> stringLine;
+    int32_t stringWrite = 0;
+    float loopLength = 100.0f;
+    float lastRead = 0.0f;
+    float targetPitch = 5.0f;
+    float phase = 0.0f;
+    float increment = 0.0f;
+    const float* table = nullptr;
+    const float* nextTable = nullptr;
+    float crossfade = 0.0f;
+    int32_t controlCounter = 0;
+    int32_t delayCount = 0;
+    bool delayPending = false;
+    int32_t vibCountdown = 0;
+    float tone = 0.0f;
+    float volume = 0.0f;
+    float harmonicsAmount = 0.0f;
+    float velocity = 0.0f;
+    Envelope exciterEnv;
+    Envelope ampEnv;
+    Envelope harmonicsEnv;
+    Envelope transientEnv;
+    Svf preFilter;
+    Svf postFilter;
+
+    // Sizes the string for the longest loop at this rate (a fifth of a
+    // second) and clears it. Allocates: call before playback only.
+    void prepare (double sampleRate);
+
+    // Starts a note at once on a silent string; the oscillator phase runs on.
+    void begin (int newNote, float newVelocity, const PluckState& state, float glideFrom) noexcept;
+
+    // Gate off; a waiting note is only marked for release, otherwise the
+    // envelope delay is dropped and all but the exciter envelope release.
+    void release() noexcept;
+
+    // Adds `count` samples into out[start ...]; stops early when the voice
+    // ends, clearing `active`.
+    void render (float* out, int start, int count, const PluckState& state) noexcept;
+
+private:
+    float stepFade (const PluckState& state) noexcept;
+    void updateControl (int i, const PluckState& state, float sampleRate) noexcept;
+    void stepEnvelopeDelay() noexcept;
+    float stringSample (float exciter) noexcept;
+    float readOscillator (float modulation) noexcept;
+};
+} // namespace Dulo

@@ -1,0 +1,942 @@
+#include "AllocationCounter.h"
+#include "SignalMeasure.h"
+#include "engine/Pitch.h"
+#include "engine/PluckVoice.h"
+#include "engine/WaveBank.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Dulo;
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// The block signals a voice reads: no vibrato, white noise for the exciter
+// and the harmonics.
+struct Signals
+{
+    std::vector<float> vibrato, exciter, harmonics;
+
+    explicit Signals (int length) : vibrato ((size_t) length), exciter ((size_t) length), harmonics ((size_t) length)
+    {
+        std::mt19937 random (5);
+        const auto white = [&random] { return (float) (random() / 4294967296.0 * 2.0 - 1.0); };
+        for (auto& x : exciter)
+            x = white();
+        for (auto& x : harmonics)
+            x = white();
+    }
+
+    PluckState state (double sampleRate)
+    {
+        PluckState s;
+        s.sampleRate = sampleRate;
+        s.vibrato = vibrato.data();
+        s.exciter = exciter.data();
+        s.harmonics = harmonics.data();
+        return s;
+    }
+};
+
+std::vector<float> render (PluckVoice& voice, const PluckState& state, int count)
+{
+    std::vector<float> out ((size_t) count, 0.0f);
+    voice.render (out.data(), 0, count, state);
+    return out;
+}
+
+// Independent double-precision forms of the shared laws.
+double timeLaw (double x)
+{
+    const double t = std::max (x, 0.0);
+    return t * t * t / 200.0 + 0.002;
+}
+
+double attackStep (double seconds, double sampleRate)
+{
+    return 1.0 / std::max (seconds * sampleRate, 1.0);
+}
+
+double hz (double pitch)
+{
+    return 440.0 * std::exp2 (pitch - 5.0);
+}
+
+double curve (double y, int shape)
+{
+    if (shape == 1)
+        return 0.1 * y * y;
+    if (shape == 2)
+        return 10.0 - 0.1 * (10.0 - y) * (10.0 - y);
+    return y;
+}
+
+double tunedG (double cutoffHz, double sampleRate)
+{
+    return std::tan (pi * std::clamp (cutoffHz, 10.0, 0.45 * sampleRate) / sampleRate);
+}
+
+double dampingOf (double resonance)
+{
+    return 1.0 / (0.4 * resonance * resonance + 0.5);
+}
+
+double rms (const std::vector<float>& x, double sampleRate, double from, double to)
+{
+    double sum = 0.0;
+    const auto a = (size_t) (from * sampleRate), b = (size_t) (to * sampleRate);
+    for (size_t i = a; i < b; ++i)
+        sum += (double) x[i] * x[i];
+    return std::sqrt (sum / (double) (b - a));
+}
+
+bool filterIsSilent (const Svf& f)
+{
+    return f.ic1eq == 0.0f && f.ic2eq == 0.0f && f.low == 0.0f && f.band == 0.0f && f.high == 0.0f;
+}
+
+int lineSize (double sampleRate)
+{
+    return (int) std::floor (sampleRate / 5.0) + 8;
+}
+
+class PluckVoiceTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { WaveBank::get(); }
+
+    void SetUp() override { voice.prepare (44100.0); }
+
+    // Lets a held note ring, then schedules `pending` behind a fade of
+    // `length` samples, as the voice pool does when it steals the voice.
+    void scheduleRestart (int pending, int length)
+    {
+        voice.fadeCount = length;
+        voice.fadeLength = length;
+        voice.note = pending;
+        voice.gate = true;
+        voice.pendingNote = pending;
+        voice.pendingVelocity = 0.6f;
+        voice.pendingGlide = -100.0f;
+        voice.pendingRelease = false;
+    }
+
+    void startHeldNote()
+    {
+        state.harshTone = 10.0f;
+        state.sustain = 10.0f;
+        state.harmonicsAmt = 2.0f;
+        voice.begin (60, 1.0f, state, -100.0f);
+        render (voice, state, 3000);
+    }
+
+    Signals signals { 44100 * 2 };
+    PluckState state = signals.state (44100.0);
+    PluckVoice voice;
+};
+} // namespace
+
+TEST_F (PluckVoiceTest, PrepareSizesAndClearsTheString)
+{
+    for (const double sr : { 44100.0, 48000.0, 96000.0, 22050.0 })
+    {
+        voice.stringWrite = 17;
+        voice.prepare (sr);
+        EXPECT_EQ ((size_t) lineSize (sr), voice.stringLine.size()) << sr;
+        EXPECT_EQ (0, voice.stringWrite);
+        EXPECT_TRUE (std::all_of (voice.stringLine.begin(), voice.stringLine.end(), [] (float x) { return x == 0.0f; }));
+    }
+}
+
+TEST_F (PluckVoiceTest, BeginSetsGainsAndEnvelopesFromTheSettings)
+{
+    const struct
+    {
+        float harshTone, velToTone, velToVolume, velocity;
+        float noteSwell, attack, decay, sustain, release, harmonicsLength, transientAttack, transientDecay;
+    } cases[] = {
+        { 2.0f, 3.0f, 10.0f, 0.5f, 0.0f, 0.0f, 0.0f, 10.0f, 0.0f, 2.0f, 0.0f, 0.0f },
+        { 0.0f, 10.0f, 4.0f, 0.25f, 3.0f, 5.0f, 7.0f, 4.0f, 6.0f, 0.5f, 2.0f, 8.0f },
+        { 5.0f, 0.0f, 0.0f, 1.0f, 10.0f, -2.0f, 10.0f, 12.0f, 10.0f, 4.0f, 10.0f, 1.0f },
+    };
+    const double sr = 48000.0;
+    state.sampleRate = sr;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("attack " + std::to_string (c.attack));
+        state.harshTone = c.harshTone;
+        state.velToTone = c.velToTone;
+        state.velToVolume = c.velToVolume;
+        state.noteSwell = c.noteSwell;
+        state.attack = c.attack;
+        state.decay = c.decay;
+        state.sustain = c.sustain;
+        state.release = c.release;
+        state.harmonicsLength = c.harmonicsLength;
+        state.transientAttack = c.transientAttack;
+        state.transientDecay = c.transientDecay;
+
+        PluckVoice v;
+        v.begin (72 + 128, c.velocity, state, -100.0f);
+
+        EXPECT_NEAR (c.harshTone + c.velToTone * c.velocity, v.tone, 1.0e-5);
+        EXPECT_NEAR (c.velToVolume + (10.0 - c.velToVolume) * c.velocity, v.volume, 1.0e-5);
+        EXPECT_EQ (c.velocity, v.velocity);
+        EXPECT_EQ (5.25f, v.targetPitch) << "an arpeggiator note plays its key";
+        EXPECT_EQ (5.25f, v.pitch);
+
+        const auto coef = [sr] (double tau) { return std::exp (-1.0 / (std::max (tau, 0.0005) * sr)); };
+        const struct
+        {
+            const Envelope& env;
+            double attack, decayTau, releaseTau, sustain;
+        } envelopes[] = {
+            { v.exciterEnv, timeLaw (c.noteSwell), 0.009645, 0.005, 0.0 },
+            { v.ampEnv, timeLaw (c.attack), 0.4 * timeLaw (c.decay) + 0.03, 0.4 * timeLaw (c.release) + 0.01,
+              std::clamp (0.1 * c.sustain, 0.0, 1.0) },
+            { v.harmonicsEnv, 0.002, 0.4 * timeLaw (c.decay / std::max (c.harmonicsLength, 1.0f)) + 0.01, 0.005, 0.0 },
+            { v.transientEnv, timeLaw (c.transientAttack), 0.4 * timeLaw (c.transientDecay) + 0.01, 0.005, 0.0 },
+        };
+        for (const auto& e : envelopes)
+        {
+            EXPECT_NEAR (attackStep (e.attack, sr), e.env.attackStep, 1.0e-6 * e.env.attackStep);
+            EXPECT_NEAR (coef (e.decayTau), e.env.decayCoef, 1.0e-6);
+            EXPECT_NEAR (coef (e.releaseTau), e.env.releaseCoef, 1.0e-6);
+            EXPECT_NEAR (e.sustain, e.env.sustainLevel, 1.0e-6);
+            EXPECT_EQ (Envelope::attack, e.env.stage);
+            EXPECT_EQ (0.0f, e.env.level);
+        }
+    }
+}
+
+TEST_F (PluckVoiceTest, EnvelopeDelayHoldsTheExciterAndAmplitude)
+{
+    state.harshTone = 10.0f;
+    state.noteSwell = 2.0f;
+    state.attack = 3.0f;
+    state.sustain = 10.0f;
+    const double exciterStep = attackStep (timeLaw (2.0), 44100.0);
+    const double ampStep = attackStep (timeLaw (3.0), 44100.0);
+
+    for (const int delay : { 0, 1, 2, 7, 100 })
+    {
+        SCOPED_TRACE ("delay " + std::to_string (delay));
+        state.envDelay = delay;
+        PluckVoice v;
+        v.prepare (44100.0);
+        v.phase = 0.25f;
+        v.begin (69, 1.0f, state, -100.0f);
+        EXPECT_EQ (delay > 0, v.delayPending);
+
+        const int firstStep = std::max (delay, 1);
+        const auto silent = render (v, state, firstStep - 1);
+        for (const float x : silent)
+            ASSERT_EQ (0.0f, x);
+        if (delay > 1)
+        {
+            EXPECT_TRUE (v.delayPending);
+            EXPECT_EQ (Envelope::idle, v.ampEnv.stage);
+            EXPECT_EQ (Envelope::idle, v.exciterEnv.stage);
+            EXPECT_GT (v.harmonicsEnv.level, 0.0f) << "the harmonics envelope runs during the delay";
+            EXPECT_TRUE (v.active);
+        }
+
+        const auto first = render (v, state, 1);
+        EXPECT_NE (0.0f, first[0]);
+        EXPECT_FALSE (v.delayPending);
+        EXPECT_NEAR (exciterStep, v.exciterEnv.level, 1.0e-6);
+        EXPECT_NEAR (ampStep, v.ampEnv.level, 1.0e-6);
+        EXPECT_EQ (Envelope::attack, v.ampEnv.stage);
+    }
+}
+
+TEST_F (PluckVoiceTest, ReleaseDuringTheDelayNeverSounds)
+{
+    state.harshTone = 10.0f;
+    state.envDelay = 100;
+    voice.begin (69, 1.0f, state, -100.0f);
+    render (voice, state, 10);
+    voice.release();
+
+    EXPECT_FALSE (voice.gate);
+    EXPECT_FALSE (voice.delayPending);
+    EXPECT_EQ (Envelope::idle, voice.ampEnv.stage);
+    EXPECT_EQ (Envelope::release, voice.harmonicsEnv.stage);
+
+    const int write = voice.stringWrite;
+    const float marker = 0.5f;
+    std::vector<float> out (200, marker);
+    voice.render (out.data(), 0, 200, state);
+
+    EXPECT_FALSE (voice.active);
+    EXPECT_EQ (write + 1, voice.stringWrite) << "the voice ends on the first sample";
+    EXPECT_EQ (Envelope::idle, voice.ampEnv.stage);
+    EXPECT_EQ (Envelope::idle, voice.exciterEnv.stage);
+    for (const float x : out)
+        ASSERT_EQ (marker, x);
+}
+
+TEST_F (PluckVoiceTest, ReleaseRule)
+{
+    startHeldNote();
+    const auto exciterStage = voice.exciterEnv.stage;
+
+    // Fading: only the waiting note is marked.
+    PluckVoice fading = voice;
+    fading.fadeCount = 20;
+    fading.delayPending = true;
+    fading.release();
+    EXPECT_FALSE (fading.gate);
+    EXPECT_TRUE (fading.pendingRelease);
+    EXPECT_TRUE (fading.delayPending);
+    EXPECT_EQ (Envelope::sustain, fading.ampEnv.stage);
+    EXPECT_EQ (voice.harmonicsEnv.stage, fading.harmonicsEnv.stage);
+
+    // Not fading: the amplitude, harmonics and transient envelopes release
+    // (idle ones stay idle), the exciter runs on by itself.
+    voice.transientEnv.stage = Envelope::idle;
+    voice.harmonicsEnv.stage = Envelope::decay;
+    voice.release();
+    EXPECT_FALSE (voice.gate);
+    EXPECT_FALSE (voice.pendingRelease);
+    EXPECT_EQ (Envelope::release, voice.ampEnv.stage);
+    EXPECT_EQ (Envelope::release, voice.harmonicsEnv.stage);
+    EXPECT_EQ (Envelope::idle, voice.transientEnv.stage);
+    EXPECT_EQ (exciterStage, voice.exciterEnv.stage);
+}
+
+TEST_F (PluckVoiceTest, RestartFadeFallsLinearlyThenHandsOver)
+{
+    const struct
+    {
+        int length;
+        bool oldNoteDead;
+    } cases[] = { { 1, false }, { 5, false }, { 176, false }, { 176, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("fade " + std::to_string (c.length) + (c.oldNoteDead ? ", old note dead" : ""));
+        voice = PluckVoice();
+        voice.prepare (44100.0);
+        startHeldNote();
+        scheduleRestart (67, c.length);
+        if (c.oldNoteDead)
+        {
+            voice.ampEnv.stage = Envelope::idle;
+            voice.ampEnv.level = 0.0f;
+        }
+
+        const int fadeSamples = c.oldNoteDead ? 0 : c.length - 1;
+        PluckVoice unfaded = voice;
+        unfaded.fadeCount = 0;
+        const auto reference = render (unfaded, state, fadeSamples);
+        const auto faded = render (voice, state, fadeSamples);
+        for (int i = 0; i < fadeSamples; ++i)
+        {
+            const double gain = (double) (c.length - 1 - i) / c.length;
+            ASSERT_NEAR (reference[(size_t) i] * gain, faded[(size_t) i], 1.0e-6 * std::abs (reference[(size_t) i]))
+                << "sample " << i;
+        }
+        if (fadeSamples > 2)
+        {
+            EXPECT_GT (rms (reference, 1.0, 0.0, fadeSamples), 1.0e-3);
+            EXPECT_EQ (notePitch (60), voice.targetPitch) << "the old note sounds until the handover";
+        }
+
+        // The handover sample: the waiting note starts at full gain.
+        PluckVoice started = voice;
+        started.fadeCount = 0;
+        started.begin (67, 0.6f, state, -100.0f);
+        const auto expected = render (started, state, 1);
+        const auto handover = render (voice, state, 1);
+        EXPECT_EQ (expected[0], handover[0]);
+        EXPECT_EQ (0, voice.fadeCount);
+        EXPECT_EQ (67, voice.note);
+        EXPECT_EQ (notePitch (67), voice.targetPitch);
+        EXPECT_EQ (0.6f, voice.velocity);
+        EXPECT_TRUE (voice.active);
+        EXPECT_TRUE (voice.gate);
+    }
+}
+
+TEST_F (PluckVoiceTest, WaitingNoteMarkedForReleaseStartsReleasedAndEnds)
+{
+    for (const int delay : { 0, 40 })
+    {
+        SCOPED_TRACE ("delay " + std::to_string (delay));
+        voice = PluckVoice();
+        voice.prepare (44100.0);
+        state.envDelay = 0;
+        startHeldNote();
+        const int length = 8;
+        scheduleRestart (64, length);
+        voice.release();
+        ASSERT_TRUE (voice.pendingRelease);
+        EXPECT_EQ (Envelope::sustain, voice.ampEnv.stage) << "the old note sounds on under the fade";
+
+        state.envDelay = delay;
+        const int write = voice.stringWrite;
+        const float marker = 0.5f;
+        std::vector<float> out (64, marker);
+        voice.render (out.data(), 0, 64, state);
+
+        EXPECT_FALSE (voice.active);
+        EXPECT_EQ (write + length, voice.stringWrite) << "ends on the sample on which the waiting note starts";
+        EXPECT_EQ (64, voice.note);
+        EXPECT_FALSE (voice.gate);
+        EXPECT_EQ (Envelope::idle, voice.ampEnv.stage);
+        EXPECT_FALSE (voice.delayPending);
+        for (int i = 0; i < length - 1; ++i)
+            EXPECT_NE (marker, out[(size_t) i]) << "the fading old note, sample " << i;
+        for (size_t i = length - 1; i < out.size(); ++i)
+            ASSERT_EQ (marker, out[i]) << "sample " << i;
+    }
+}
+
+TEST_F (PluckVoiceTest, OldNoteDyingDuringTheFadeKeepsTheVoiceForTheWaitingNote)
+{
+    startHeldNote();
+    scheduleRestart (72, 100);
+    voice.ampEnv.stage = Envelope::release;
+    voice.ampEnv.level = 0.00021f;
+    voice.ampEnv.releaseCoef = 0.5f;
+
+    render (voice, state, 1);
+    EXPECT_TRUE (voice.active) << "a fade is still running";
+    EXPECT_EQ (Envelope::idle, voice.ampEnv.stage);
+    EXPECT_EQ (99, voice.fadeCount);
+
+    render (voice, state, 1);
+    EXPECT_TRUE (voice.active);
+    EXPECT_EQ (0, voice.fadeCount) << "the waiting note started on the next sample";
+    EXPECT_EQ (Envelope::attack, voice.ampEnv.stage);
+    EXPECT_EQ (notePitch (72), voice.targetPitch);
+}
+
+// One sample from a fresh voice, computed from the signal chain's laws: the
+// string's first value, the optional band-pass, the modulated table read,
+// the gains and the first step of the low-pass from rest.
+TEST_F (PluckVoiceTest, FirstSampleFollowsTheSignalChain)
+{
+    const struct
+    {
+        int wave, bankWave;
+        double sign;
+        bool preFilterOn;
+        float velocity, basePitch, postCutoff, bend, harshTone;
+    } cases[] = {
+        { 0, 0, 5.0, false, 1.0f, 0.0f, 10.0f, 0.0f, 8.0f },
+        { 1, 1, 5.0, false, 0.7f, 1.0f, 4.0f, 0.0f, 8.0f },
+        { 2, 1, -5.0, false, 0.7f, 1.0f, 4.0f, 0.0f, 8.0f },
+        { 3, 6, 5.0, true, 0.4f, -1.0f, 7.0f, 0.5f, 8.0f },
+        { 5, 6, 5.0, false, 1.0f, 0.0f, 2.0f, -1.0f, 8.0f },    // out of range: the triangle
+        { -1, 0, 5.0, true, 0.9f, 2.0f, 10.0f, 0.0f, 8.0f },    // out of range: the sine
+        // A burst strong enough on its first sample for the string to move
+        // the read phase visibly, raw and through the band-pass.
+        { 0, 0, 5.0, false, 1.0f, 0.0f, 10.0f, 0.0f, 4000.0f },
+        { 0, 0, 5.0, true, 1.0f, 0.0f, 10.0f, 0.0f, 4000.0f },
+    };
+    const double sr = 48000.0;
+    Signals sig (16);
+    sig.exciter[0] = 0.8f;
+    sig.harmonics[0] = -0.9f;
+    sig.vibrato[0] = 0.05f;
+    auto s = sig.state (sr);
+    s.velToTone = 2.0f;
+    s.velToVolume = 3.0f;
+    s.harmonicsAmt = 5.0f;
+    s.harmonicsKeyFollow = 2.0f;
+    s.detune = 0.02f;
+    s.preCutoff = 6.0f;
+    s.preRes = 3.0f;
+    s.postRes = 1.5f;
+    s.attack = 1.0f;
+    const auto& bank = WaveBank::get();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("wave " + std::to_string (c.wave));
+        s.wave = c.wave;
+        s.preFilterOn = c.preFilterOn;
+        s.basePitch = c.basePitch;
+        s.postCutoff = c.postCutoff;
+        s.bend = c.bend;
+        s.harshTone = c.harshTone;
+        PluckVoice v;
+        v.prepare (sr);
+        v.phase = 0.3f;
+        v.begin (62, c.velocity, s, -100.0f);
+        const auto out = render (v, s, 1);
+
+        const double tone = c.harshTone + 2.0 * c.velocity;
+        const double volume = 3.0 + 7.0 * c.velocity;
+        const double pb = notePitch (62) + c.bend;
+        const double p = pb + 0.05 + 0.02;
+
+        double y = 10.0 * std::tanh (0.1 * (0.1 * 0.8 * tone * attackStep (timeLaw (0.0), sr)));
+        if (c.preFilterOn)
+        {
+            const double k = dampingOf (3.0);
+            const double g = tunedG (hz (6.0), sr);
+            y = k * (g / (1.0 + g * (g + k))) * y;
+        }
+        const double amount = 3.0 + 0.1 * std::clamp (pb, 0.0, 10.0) * 2.0;
+        const double q = 0.3 + 0.1 * c.velocity * (y + 0.1 * -0.9 * attackStep (0.002, sr) * amount);
+
+        const double f = hz (p + c.basePitch);
+        const auto choice = WaveBank::chooseLevel ((float) f, (float) sr);
+        const auto interpolate = [q] (const float* t) {
+            const double position = (q - std::floor (q)) * 2048.0;
+            const int j = (int) position;
+            return t[j] + (position - j) * (t[j + 1] - t[j]);
+        };
+        const double a = interpolate (bank.levelData (c.bankWave, choice.level));
+        const double b = interpolate (bank.levelData (c.bankWave, std::min (choice.level, 8) + 1));
+        const double w = a + choice.crossfade * (b - a);
+
+        const double x = c.sign * w * attackStep (timeLaw (1.0), sr) * volume * 0.1;
+        const double cutoff = std::clamp (c.postCutoff + 0.1 * pb * (10.0 - c.postCutoff), 0.0, 10.0);
+        const double g = tunedG (hz (cutoff), sr);
+        const double k = dampingOf (1.5);
+        const double expected = 0.8 * g * g / (1.0 + g * (g + k)) * x;
+
+        EXPECT_NEAR (expected, out[0], 2.0e-4 * std::abs (expected) + 1.0e-9);
+        EXPECT_GT (std::abs (expected), 1.0e-6);
+    }
+}
+
+TEST_F (PluckVoiceTest, RampIsTheSawInvertedAndTriangleReadsTheTriangleTable)
+{
+    state.harshTone = 10.0f;
+    state.harmonicsAmt = 3.0f;
+    state.sustain = 8.0f;
+    state.preFilterOn = true;
+    const auto& bank = WaveBank::get();
+    const auto run = [&] (int wave, PluckVoice& v) {
+        state.wave = wave;
+        v.prepare (44100.0);
+        v.begin (57, 0.8f, state, -100.0f);
+        return render (v, state, 4000);
+    };
+
+    PluckVoice sawVoice, rampVoice, triangleVoice, sineVoice;
+    const auto saw = run (1, sawVoice);
+    const auto ramp = run (2, rampVoice);
+    const auto triangle = run (3, triangleVoice);
+    const auto sine = run (0, sineVoice);
+
+    EXPECT_GT (rms (saw, 1.0, 0.0, 4000.0), 0.01);
+    for (size_t i = 0; i < saw.size(); ++i)
+        ASSERT_EQ (-saw[i], ramp[i]) << "sample " << i;
+    EXPECT_NE (saw, triangle);
+    EXPECT_NE (sine, triangle);
+
+    const auto inWave = [&bank] (const float* table, int wave) {
+        const auto& t = bank.tables[(size_t) wave];
+        return table >= t.data() && table < t.data() + t.size();
+    };
+    EXPECT_TRUE (inWave (sawVoice.table, 1));
+    EXPECT_TRUE (inWave (rampVoice.table, 1));
+    EXPECT_TRUE (inWave (triangleVoice.table, 6));
+    EXPECT_TRUE (inWave (triangleVoice.nextTable, 6));
+    EXPECT_TRUE (inWave (sineVoice.table, 0));
+}
+
+TEST_F (PluckVoiceTest, LoopLengthFollowsTheStringPitchWithinItsLimits)
+{
+    const struct
+    {
+        double sampleRate;
+        int note;
+        float bend, detune, transientAmt;
+        int samples;
+        double pitchOffset;   // the transient envelope's level times its depth
+    } cases[] = {
+        { 44100.0, 69, 0.0f, 0.0f, 0.0f, 1, 0.0 },
+        { 48000.0, 45, 0.0f, 0.01f, 0.0f, 1, 0.0 },
+        { 44100.0, 127, 0.0f, 0.0f, 0.0f, 1, 0.0 },            // 3.02 samples, inside
+        { 44100.0, 0, -3.0f, 0.0f, 0.0f, 1, 0.0 },             // 42800 samples: upper limit
+        { 96000.0, 0, -2.0f, 0.0f, 0.0f, 1, 0.0 },             // upper limit at 96 kHz
+        { 44100.0, 127, 1.0f, 0.0f, 0.0f, 1, 0.0 },            // 1.26 samples: lower limit
+        { 44100.0, 127 + 128, 4.0f, 0.5f, 0.0f, 1, 0.0 },      // far above the sample rate
+        { 44100.0, 60, 0.0f, 0.0f, 0.06f, 1, 0.0 },            // no transient before its first step
+        { 44100.0, 60, 0.0f, 0.0f, 0.06f, 17, 0.06 * 16.0 / 88.2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("note " + std::to_string (c.note) + " bend " + std::to_string (c.bend) + " at "
+                      + std::to_string (c.sampleRate));
+        Signals sig (32);
+        auto s = sig.state (c.sampleRate);
+        s.bend = c.bend;
+        s.detune = c.detune;
+        s.transientAmt = c.transientAmt;
+        PluckVoice v;
+        v.prepare (c.sampleRate);
+        v.begin (c.note, 1.0f, s, -100.0f);
+        render (v, s, c.samples);
+
+        const double p = notePitch (c.note) + c.bend + c.detune;
+        const double size = lineSize (c.sampleRate);
+        const double expected = std::clamp (c.sampleRate / hz (p + c.pitchOffset) - 0.5, 2.0, size - 4.0);
+        EXPECT_NEAR (expected, v.loopLength, 2.0e-6 * expected);
+        EXPECT_NEAR (std::fmod (hz (p) / c.sampleRate, 1.0), v.increment, 1.0e-5)
+            << "the transient does not reach the oscillator";
+    }
+}
+
+// The string: interpolated read `loopLength` back (wrapping at both ends),
+// two-point average, 0.999 loss, 10 tanh(x / 10), written back in place.
+TEST_F (PluckVoiceTest, StringRecursion)
+{
+    const int size = lineSize (44100.0);
+    for (const int startWrite : { 90, size - 8 })
+    {
+        SCOPED_TRACE ("write position " + std::to_string (startWrite));
+        Signals sig (32);
+        std::fill (sig.exciter.begin(), sig.exciter.end(), 0.0f);
+        auto s = sig.state (44100.0);
+        PluckVoice v;
+        v.prepare (44100.0);
+        v.begin (69, 1.0f, s, -100.0f);
+        render (v, s, 1);
+        std::mt19937 random (3);
+        for (auto& x : v.stringLine)
+            x = (float) (random() / 4294967296.0 * 30.0 - 15.0);
+        v.stringWrite = startWrite;
+        v.lastRead = 4.0f;
+
+        for (int n = 1; n < 16; ++n)
+        {
+            const std::vector<float> line = v.stringLine;
+            const int write = v.stringWrite;
+            // The read position is formed in single precision.
+            float r = (float) write - v.loopLength;
+            if (r < 0.0f)
+                r += (float) size;
+            const int j = (int) r;
+            const int next = (j + 1) % size;
+            const double x = line[(size_t) j] + (r - j) * (line[(size_t) next] - line[(size_t) j]);
+            const double y = 10.0 * std::tanh (0.1 * (0.999 * 0.5 * (v.lastRead + x)));
+
+            render (v, s, 1);
+            ASSERT_NEAR (y, v.stringLine[(size_t) write], 2.0e-5) << "sample " << n;
+            ASSERT_NEAR (x, v.lastRead, 2.0e-5);
+            ASSERT_EQ ((write + 1) % size, v.stringWrite);
+        }
+    }
+}
+
+TEST_F (PluckVoiceTest, BeginSilencesStringAndFiltersWhileThePhaseRunsOn)
+{
+    state.harshTone = 10.0f;
+    state.sustain = 10.0f;
+    state.preFilterOn = true;
+    voice.begin (50, 1.0f, state, -100.0f);
+    render (voice, state, 1000);
+    voice.stamp = 9;
+    voice.pendingNote = 41;
+    voice.fadeLength = 33;
+    const PluckVoice before = voice;
+    ASSERT_FALSE (filterIsSilent (before.preFilter));
+    ASSERT_FALSE (filterIsSilent (before.postFilter));
+    ASSERT_NE (0.0f, before.lastRead);
+
+    voice.begin (62, 0.5f, state, -100.0f);
+
+    EXPECT_TRUE (std::all_of (voice.stringLine.begin(), voice.stringLine.end(), [] (float x) { return x == 0.0f; }));
+    EXPECT_EQ (0.0f, voice.lastRead);
+    EXPECT_TRUE (filterIsSilent (voice.preFilter));
+    EXPECT_TRUE (filterIsSilent (voice.postFilter));
+    EXPECT_EQ (before.preFilter.g, voice.preFilter.g) << "the tuning stays until the next control sample";
+    EXPECT_EQ (before.postFilter.a3, voice.postFilter.a3);
+    EXPECT_EQ (before.phase, voice.phase);
+    EXPECT_EQ (before.increment, voice.increment);
+    EXPECT_EQ (before.stringWrite, voice.stringWrite);
+    EXPECT_EQ (before.loopLength, voice.loopLength);
+    EXPECT_EQ (before.table, voice.table);
+    EXPECT_EQ (9u, voice.stamp);
+    EXPECT_EQ (41, voice.pendingNote);
+    EXPECT_EQ (33, voice.fadeLength);
+    EXPECT_EQ (0, voice.controlCounter);
+}
+
+TEST_F (PluckVoiceTest, PreFilterOffLeavesItsStateButRetunesIt)
+{
+    state.harshTone = 10.0f;
+    state.sustain = 10.0f;
+    state.preCutoff = 4.0f;
+    state.preRes = 2.0f;
+    state.preEnvAmt = 5.0f;
+    PluckVoice filtered = voice;
+
+    voice.begin (60, 1.0f, state, -100.0f);
+    render (voice, state, 1);
+    EXPECT_NEAR (tunedG (hz (4.0), 44100.0), voice.preFilter.g, 1.0e-6);
+    EXPECT_NEAR (dampingOf (2.0), voice.preFilter.k, 1.0e-6);
+    render (voice, state, 15);
+    const double level = voice.ampEnv.level;
+    render (voice, state, 1);
+    EXPECT_NEAR (tunedG (hz (4.0 + 0.1 * level * 10.0 * 5.0), 44100.0), voice.preFilter.g, 1.0e-5)
+        << "swept by the amplitude envelope";
+    const auto plain = render (voice, state, 500);
+    EXPECT_TRUE (filterIsSilent (voice.preFilter));
+
+    state.preFilterOn = true;
+    filtered.begin (60, 1.0f, state, -100.0f);
+    render (filtered, state, 17);
+    const auto coloured = render (filtered, state, 500);
+    EXPECT_FALSE (filterIsSilent (filtered.preFilter));
+    EXPECT_NE (plain, coloured);
+}
+
+TEST_F (PluckVoiceTest, GlideRunsAtControlTicks)
+{
+    for (const float portamento : { 0.0f, -1.0f, 3.0f })
+    {
+        SCOPED_TRACE ("portamento " + std::to_string (portamento));
+        state.portamento = portamento;
+        PluckVoice v;
+        v.prepare (44100.0);
+        v.begin (60, 1.0f, state, notePitch (48));
+        EXPECT_EQ (portamento > 0.0f ? notePitch (48) : notePitch (60), v.pitch);
+
+        // Retarget mid-period, as a legato note does.
+        render (v, state, 5);
+        v.pitch = 3.0f;
+        v.targetPitch = notePitch (72);
+        render (v, state, 11);
+        EXPECT_EQ (3.0f, v.pitch) << "no tick before the period ends";
+        render (v, state, 1);
+
+        const double target = notePitch (72);
+        const double expected =
+            portamento > 0.0f ? target + (3.0 - target) * std::exp (-16.0 / (0.01 * 9.0 * 44100.0)) : target;
+        if (portamento > 0.0f)
+            EXPECT_NEAR (expected, v.pitch, 1.0e-5);
+        else
+            EXPECT_EQ (notePitch (72), v.pitch);
+    }
+}
+
+TEST_F (PluckVoiceTest, VibratoAppliesAfterItsDelayWithoutFadeIn)
+{
+    std::fill (signals.vibrato.begin(), signals.vibrato.end(), 1.0f / 12.0f);
+    state.sustain = 10.0f;
+    const struct
+    {
+        double sampleRate;
+        float delay;
+    } cases[] = { { 44100.0, 0.0f }, { 44100.0, -1.0f }, { 44100.0, 0.5f }, { 44100.0, 1.0f }, { 48000.0, 10.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("delay " + std::to_string (c.delay));
+        state.sampleRate = c.sampleRate;
+        state.vibDelay = c.delay;
+
+        // The first control tick whose countdown, before it, is 16 or less
+        // (at 48 kHz the countdown of 48000 passes through 16 exactly).
+        int countdown = (int) (c.delay * 0.1 * c.sampleRate);
+        int firstTick = 0;
+        while (countdown > 16)
+        {
+            countdown -= 16;
+            ++firstTick;
+        }
+
+        PluckVoice v;
+        v.prepare (c.sampleRate);
+        v.begin (69, 1.0f, state, -100.0f);
+        if (firstTick > 0)
+        {
+            render (v, state, 16 * firstTick);
+            EXPECT_NEAR (440.0 / c.sampleRate, v.increment, 1.0e-8);
+        }
+        render (v, state, 1);
+        ASSERT_TRUE (v.active);
+        EXPECT_NEAR (hz (5.0 + 1.0 / 12.0) / c.sampleRate, v.increment, 1.0e-8) << "full depth at once";
+    }
+}
+
+TEST_F (PluckVoiceTest, KeyTrackingCurvesOfHarmonicsAndPostFilter)
+{
+    const struct
+    {
+        int note;
+        float bend;
+    } pitches[] = { { 69, -6.5f }, { 33, 0.0f }, { 72, 0.0f }, { 105, 0.0f }, { 69, 6.0f }, { 64, 0.3f } };
+    const struct
+    {
+        float amount, keyFollow;
+    } depths[] = { { 4.0f, 3.0f }, { 9.0f, 1.5f }, { 1.0f, 2.0f } };
+    state.postCutoff = 3.0f;
+    state.postRes = 2.0f;
+
+    for (const int shape : { -1, 0, 1, 2, 3, 9 })
+        for (const bool reverse : { true, false })
+            for (const auto& pitch : pitches)
+                for (const auto& depth : depths)
+                {
+                    SCOPED_TRACE ("shape " + std::to_string (shape) + (reverse ? " reverse" : "") + " note "
+                                  + std::to_string (pitch.note) + " bend " + std::to_string (pitch.bend));
+                    state.harmonicsShape = shape;
+                    state.postTrackShape = shape;
+                    state.harmonicsReverse = reverse;
+                    state.bend = pitch.bend;
+                    state.harmonicsAmt = depth.amount;
+                    state.harmonicsKeyFollow = depth.keyFollow;
+                    PluckVoice v;
+                    v.prepare (44100.0);
+                    v.begin (pitch.note, 1.0f, state, -100.0f);
+                    render (v, state, 1);
+
+                    const double pb = notePitch (pitch.note) + pitch.bend;
+                    const double key = std::clamp (reverse ? pb : 10.0 - pb, 0.0, 10.0);
+                    const double expected = std::clamp ((double) depth.amount - depth.keyFollow, 0.0, 6.0)
+                                            + 0.1 * curve (key, shape) * depth.keyFollow;
+                    EXPECT_NEAR (expected, v.harmonicsAmount, 1.0e-5);
+
+                    const double cutoff = curve (std::clamp (3.0 + 0.1 * pb * 7.0, 0.0, 10.0), shape);
+                    EXPECT_NEAR (tunedG (hz (cutoff), 44100.0), v.postFilter.g, 1.0e-5 * v.postFilter.g);
+                    EXPECT_NEAR (dampingOf (2.0), v.postFilter.k, 1.0e-6);
+                }
+}
+
+TEST_F (PluckVoiceTest, PluckedNoteSoundsAtItsPitchAndDecays)
+{
+    for (const double sr : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE ("at " + std::to_string (sr));
+        const int length = (int) sr;
+        Signals sig (length);
+        auto s = sig.state (sr);
+        s.wave = 0;
+        s.harshTone = 10.0f;
+        s.decay = 5.0f;
+        s.sustain = 0.0f;
+        PluckVoice v;
+        v.prepare (sr);
+        v.begin (69, 1.0f, s, -100.0f);
+
+        std::vector<float> out ((size_t) length, 0.0f), string ((size_t) length, 0.0f);
+        const int size = (int) v.stringLine.size();
+        for (int i = 0; i < length; ++i)
+        {
+            v.render (out.data(), i, 1, s);
+            string[(size_t) i] = v.stringLine[(size_t) ((v.stringWrite + size - 1) % size)];
+        }
+        ASSERT_TRUE (v.active);
+
+        // A noise burst need not leave the fundamental strongest: the
+        // string's strongest partial must be a harmonic of 440 Hz.
+        const double partial = strongestFrequency (string, sr);
+        const double harmonic = std::round (partial / 440.0);
+        EXPECT_GE (harmonic, 1.0);
+        EXPECT_NEAR (0.0, centsBetween (partial / harmonic, 440.0), 3.0) << "the string, partial " << harmonic;
+        EXPECT_NEAR (0.0, centsBetween (strongestFrequency (out, sr), 440.0), 3.0) << "the output";
+
+        // The string loses 0.999 and the average's cos (pi f / sr) per
+        // period: at most 0.63 of its fundamental is left after 0.7 s.
+        EXPECT_LT (rms (string, sr, 0.8, 0.9), 0.7 * rms (string, sr, 0.1, 0.2));
+        EXPECT_GT (rms (string, sr, 0.1, 0.2), 0.1);
+        EXPECT_LT (rms (out, sr, 0.8, 0.9), 0.25 * rms (out, sr, 0.0, 0.1));
+    }
+}
+
+TEST_F (PluckVoiceTest, PhaseStaysInsideTheCycleAtExtremePitch)
+{
+    state.wave = 1;
+    state.basePitch = 2.0f;
+    state.bend = 2.0f;
+    state.detune = 0.37f;
+    state.harshTone = 10.0f;
+    state.sustain = 10.0f;
+    state.harmonicsAmt = 6.0f;
+    voice.begin (127 + 128, 1.0f, state, -100.0f);
+    std::vector<float> out (4000, 0.0f);
+    for (int i = 0; i < 4000; ++i)
+    {
+        voice.render (out.data(), i, 1, state);
+        ASSERT_GE (voice.phase, 0.0f) << "sample " << i;
+        ASSERT_LT (voice.phase, 1.0f) << "sample " << i;
+        ASSERT_TRUE (std::isfinite (out[(size_t) i])) << "sample " << i;
+    }
+    EXPECT_GE (voice.increment, 0.0f);
+    EXPECT_LT (voice.increment, 1.0f);
+}
+
+TEST_F (PluckVoiceTest, VoiceEndsOnTheSampleItsAmplitudeEnds)
+{
+    state.harshTone = 10.0f;
+    state.release = 1.0f;
+    state.sustain = 10.0f;
+    voice.begin (60, 1.0f, state, -100.0f);
+    render (voice, state, 2000);
+    voice.release();
+
+    Envelope reference = voice.ampEnv;
+    int length = 0;
+    while (reference.stage != Envelope::idle)
+    {
+        reference.tick();
+        ++length;
+    }
+
+    const int write = voice.stringWrite;
+    const float marker = 0.25f;
+    std::vector<float> out (20000, marker);
+    voice.render (out.data(), 100, 10000, state);
+
+    EXPECT_FALSE (voice.active);
+    EXPECT_EQ ((write + length) % (int) voice.stringLine.size(), voice.stringWrite) << "returned on the last sample";
+    EXPECT_NE (marker, out[(size_t) (100 + length - 1)]) << "the low-pass still rings on the last sample";
+    for (size_t i = (size_t) (100 + length); i < out.size(); ++i)
+        ASSERT_EQ (marker, out[i]) << "sample " << i << " after the end";
+    for (size_t i = 0; i < 100; ++i)
+        ASSERT_EQ (marker, out[i]);
+}
+
+TEST_F (PluckVoiceTest, SplittingACallChangesNothingAndAnEmptyCallIsANoOp)
+{
+    state.harshTone = 6.0f;
+    state.sustain = 5.0f;
+    state.preFilterOn = true;
+    state.transientAmt = 0.04f;
+    voice.begin (57, 0.8f, state, -100.0f);
+    PluckVoice split = voice;
+
+    const auto whole = render (voice, state, 100);
+
+    std::vector<float> pieces (100, 0.0f);
+    for (const auto& [start, count] : { std::pair { 0, 7 }, { 7, 0 }, { 7, -3 }, { 7, 13 }, { 20, 45 }, { 65, 35 } })
+        split.render (pieces.data(), start, count, state);
+
+    EXPECT_EQ (whole, pieces);
+    EXPECT_EQ (voice.controlCounter, split.controlCounter);
+    EXPECT_EQ (voice.stringWrite, split.stringWrite);
+}
+
+TEST_F (PluckVoiceTest, PlayingAllocatesNothing)
+{
+    state.harshTone = 10.0f;
+    state.sustain = 10.0f;
+    state.preFilterOn = true;
+    std::vector<float> out (4096, 0.0f);
+
+    AllocationScope scope;
+    voice.begin (60, 1.0f, state, -100.0f);
+    voice.render (out.data(), 0, 4096, state);
+    scheduleRestart (64, 176);
+    voice.render (out.data(), 0, 4096, state);
+    voice.release();
+    voice.begin (62, 0.5f, state, notePitch (60));
+    voice.render (out.data(), 0, 4096, state);
+    EXPECT_EQ (0u, scope.allocations());
+}
