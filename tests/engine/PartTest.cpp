@@ -80,6 +80,31 @@ void expectVoices (const PartType& part, const std::vector<VoiceView>& views, co
     }
 }
 
+// Heap allocations made by 20000 random key events, keys and arpeggiator
+// notes, in poly and mono phases, with every active voice rendering 32
+// samples after each event.
+template <typename PartType, typename State>
+size_t allocationsOfRandomPlaying (PartType& part, const State& state, int seed)
+{
+    juce::Random random (seed);
+    std::vector<float> out (32, 0.0f);
+    AllocationScope scope;
+    for (int n = 0; n < 20000; ++n)
+    {
+        const bool mono = (n / 2000) % 2 == 1;
+        const bool retrigger = random.nextBool();
+        const int note = 36 + random.nextInt (40) + (random.nextInt (4) == 0 ? 128 : 0);
+        if (random.nextBool())
+            part.noteOn (note, random.nextFloat(), state, mono, retrigger);
+        else
+            part.noteOff (note, state, mono, retrigger);
+        for (auto& v : part.voices)
+            if (v.active)
+                v.render (out.data(), 0, 32, state);
+    }
+    return scope.allocations();
+}
+
 struct Scenario
 {
     const char* what;
@@ -298,23 +323,7 @@ TEST_F (TavoPartTest, ResetSilencesEveryVoiceAndForgetsTheKeys)
 
 TEST_F (TavoPartTest, PlayingAllocatesNothing)
 {
-    juce::Random random (11);
-    std::vector<float> out (32, 0.0f);
-    AllocationScope scope;
-    for (int n = 0; n < 20000; ++n)
-    {
-        const bool mono = (n / 2000) % 2 == 1;
-        const bool retrigger = random.nextBool();
-        const int note = 36 + random.nextInt (40) + (random.nextInt (4) == 0 ? 128 : 0);
-        if (random.nextBool())
-            part.noteOn (note, random.nextFloat(), state, mono, retrigger);
-        else
-            part.noteOff (note, state, mono, retrigger);
-        for (auto& v : part.voices)
-            if (v.active)
-                v.render (out.data(), 0, 32, state);
-    }
-    EXPECT_EQ (0u, scope.allocations());
+    EXPECT_EQ (0u, allocationsOfRandomPlaying (part, state, 11));
 }
 
 namespace
@@ -471,23 +480,7 @@ TEST_F (PluckPartTest, ResetStopsFadesToo)
 
 TEST_F (PluckPartTest, PlayingAllocatesNothing)
 {
-    juce::Random random (13);
-    std::vector<float> out (32, 0.0f);
-    AllocationScope scope;
-    for (int n = 0; n < 20000; ++n)
-    {
-        const bool mono = (n / 2000) % 2 == 1;
-        const bool retrigger = random.nextBool();
-        const int note = 36 + random.nextInt (40) + (random.nextInt (4) == 0 ? 128 : 0);
-        if (random.nextBool())
-            part.noteOn (note, random.nextFloat(), state, mono, retrigger);
-        else
-            part.noteOff (note, state, mono, retrigger);
-        for (auto& v : part.voices)
-            if (v.active)
-                v.render (out.data(), 0, 32, state);
-    }
-    EXPECT_EQ (0u, scope.allocations());
+    EXPECT_EQ (0u, allocationsOfRandomPlaying (part, state, 13));
 }
 
 TEST_F (PluckPartTest, AFadingMonoVoiceKeepsItsWaitingNotesGlideSourceWhenLegato)
