@@ -1,0 +1,113 @@
+#include "PluginProcessor.h"
+
+#include "ParamsRoles.h"
+#include "engine/Pitch.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Dulo;
+
+namespace
+{
+constexpr float toneDamping = 1.4144272f;  // Q 0.707
+
+bool hasGrainBuffers (const Ensemble& ensemble) noexcept
+{
+    const auto sized = [] (const GrainShifter& s) { return ! s.buffer.empty(); };
+    return std::all_of (ensemble.latticeA.begin(), ensemble.latticeA.end(), sized)
+        && std::all_of (ensemble.latticeB.begin(), ensemble.latticeB.end(), sized);
+}
+
+// Each lattice shifts by its ratio 2^rate up and down; silence until the
+// grain buffers are sized.
+void runEnsemble (Ensemble& ensemble, const float* in, float* outA, float* outB, int numSamples,
+                  float rate1, float rate2) noexcept
+{
+    if (! hasGrainBuffers (ensemble))
+    {
+        std::fill (outA, outA + numSamples, 0.0f);
+        std::fill (outB, outB + numSamples, 0.0f);
+        return;
+    }
+
+    const float r1 = std::exp2 (rate1);
+    const float r2 = std::exp2 (rate2);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        outA[i] = Ensemble::processLattice (ensemble.latticeA, in[i], r1, 1.0f / r1);
+        outB[i] = Ensemble::processLattice (ensemble.latticeB, in[i], r2, 1.0f / r2);
+    }
+}
+
+// volume * 2 times the crossfade from the dry signal to the mean of the
+// lattices, through the low-pass and then the high-pass, onto both channels.
+void mixAndFilter (Svf& lowpass, Svf& highpass, const float* dry, const float* ensA, const float* ensB,
+                   float* left, float* right, int numSamples, float ensembleAmount, float volume) noexcept
+{
+    const float e = 0.1f * ensembleAmount;
+    const float g = 2.0f * volume;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        lowpass.process (g * (e * 0.5f * (ensA[i] + ensB[i]) + (1.0f - e) * dry[i]));
+        highpass.process (lowpass.low);
+        left[i] = right[i] = highpass.high;
+    }
+}
+
+// Amount -5..5 maps to m = 0..1 (held there): wet 0.5 m, dry 1 - 0.6 m.
+juce::Reverb::Parameters reverbSettings (float size, float width, float damping, float amount) noexcept
+{
+    const float m = juce::jlimit (0.0f, 1.0f, 0.1f * (amount + 5.0f));
+    juce::Reverb::Parameters p;
+    p.roomSize = 0.1f * size;
+    p.damping = 0.1f * damping;
+    p.wetLevel = 0.5f * m;
+    p.dryLevel = 1.0f - 0.6f * m;
+    p.width = 0.1f * width;
+    p.freezeMode = 0.0f;
+    return p;
+}
+
+// Linear pan: 10 is fully left, 0 fully right.
+void pan (juce::AudioBuffer<float>& out, const float* left, const float* right, int numSamples, float position) noexcept
+{
+    const float p = 0.1f * position;
+    juce::FloatVectorOperations::multiply (out.getWritePointer (0), left, p, numSamples);
+    juce::FloatVectorOperations::multiply (out.getWritePointer (1), right, 1.0f - p, numSamples);
+}
+} // namespace
+
+// Phaser on the bus, ensemble lattices into scratch 0 and 1, the volume and
+// ensemble mix through the tone filters into scratch 2 and 3, then echo,
+// reverb and pan into the output, which this chain writes first.
+void DuloProcessor::runTavoChain (juce::AudioBuffer<float>& out, int numSamples) noexcept
+{
+    const auto sr = (float) getSampleRate();
+    auto* bus = tavoBus.getWritePointer (0);
+    auto* ensA = fxScratch.getWritePointer (0);
+    auto* ensB = fxScratch.getWritePointer (1);
+    auto* left = fxScratch.getWritePointer (2);
+    auto* right = fxScratch.getWritePointer (3);
+
+    phaser.process (bus, numSamples, param (Role::Osc1PhaseRate), param (Role::Osc1PhaseWidth),
+                    param (Role::Osc1PhaseModAmt), param (Role::Osc1PhaseAmt));
+
+    runEnsemble (ensemble, bus, ensA, ensB, numSamples, param (Role::Osc1EnsembleRate1), param (Role::Osc1EnsembleRate2));
+
+    const float hipass = param (Role::Osc1Hipass);
+    const float lowpass = std::max (param (Role::Osc1Lowpass), hipass);
+    toneLowpass.setCutoff (pitchHz (lowpass), toneDamping, sr);
+    toneHighpass.setCutoff (pitchHz (hipass), toneDamping, sr);
+    mixAndFilter (toneLowpass, toneHighpass, bus, ensA, ensB, left, right, numSamples,
+                  param (Role::Osc1EnsembleAmt), param (Role::Osc1Volume));
+
+    echo.process (left, right, numSamples, param (Role::Osc1EchoDelay), param (Role::Osc1EchoRepeat),
+                  param (Role::Osc1EchoAmt));
+
+    reverbTavo.setParameters (reverbSettings (param (Role::Osc1RvbSize), param (Role::Osc1RvbWidth),
+                                              param (Role::Osc1RvbDamp), param (Role::Osc1RvbAmt)));
+    reverbTavo.processStereo (left, right, numSamples);
+
+    pan (out, left, right, numSamples, param (Role::Osc1Pan));
+}

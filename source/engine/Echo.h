@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace Dulo
+{
+// The Tavo chain's two-line echo. Both lines share one write position and
+// one delay, which follows its target (held to [1, N - 2] samples) through a
+// 50 ms one-pole smoother, so a delay change bends the repeats' pitch. Each
+// line is read with linear interpolation and written with its input plus
+// feedback times that read; the output is dry * in + wet * read.
+struct Echo
+{
+    std::vector<float> lineL;
+    std::vector<float> lineR;
+    int32_t writeIndex = 0;
+    float smoothedDelay = -1.0f;  // in samples; -1 = not yet set
+    double sampleRate = 44100.0;
+
+    // Silent lines of 2.2 s (plus 4 samples); the next block starts at its
+    // target delay without a glide.
+    void prepare (double newSampleRate)
+    {
+        sampleRate = newSampleRate;
+        const auto size = (size_t) (2.2 * newSampleRate) + 4;
+        lineL.assign (size, 0.0f);
+        lineR.assign (size, 0.0f);
+        writeIndex = 0;
+        smoothedDelay = -1.0f;
+    }
+
+    // Delay in seconds; a tenth of repeat is the feedback and a tenth of
+    // amount the wet level. Does nothing before the lines are sized.
+    void process (float* left, float* right, int numSamples, float delaySeconds, float repeat, float amount) noexcept
+    {
+        if (lineL.empty())
+            return;
+
+        const auto size = (int32_t) lineL.size();
+        const auto rate = (float) sampleRate;
+        const float target = targetDelay (delaySeconds * rate, size);
+        const float smoothing = 1.0f - std::exp (-1.0f / (0.05f * rate));
+        if (smoothedDelay < 0.0f)
+            smoothedDelay = target;
+
+        const float wet = 0.1f * amount;
+        const float feedback = 0.1f * repeat;
+        const float dry = 1.0f - wet;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            smoothedDelay += (target - smoothedDelay) * smoothing;
+
+            float r = (float) writeIndex - smoothedDelay;
+            if (r < 0.0f)
+                r += (float) size;
+            auto i0 = (int32_t) r;
+            const float frac = r - (float) i0;
+            if (i0 >= size)
+                i0 -= size;
+            const int32_t i1 = i0 + 1 >= size ? 0 : i0 + 1;
+
+            left[i] = tap (lineL, left[i], i0, i1, frac, feedback, dry, wet);
+            right[i] = tap (lineR, right[i], i0, i1, frac, feedback, dry, wet);
+
+            if (++writeIndex == size)
+                writeIndex = 0;
+        }
+    }
+
+private:
+    static float targetDelay (float samples, int32_t size) noexcept
+    {
+        return samples < 1.0f ? 1.0f : std::fmin (samples, (float) (size - 2));
+    }
+
+    // Reads one line, writes it and returns the channel's output sample.
+    float tap (std::vector<float>& line, float in, int32_t i0, int32_t i1, float frac,
+               float feedback, float dry, float wet) const noexcept
+    {
+        const float a = line[(size_t) i0];
+        const float d = a + frac * (line[(size_t) i1] - a);
+        line[(size_t) writeIndex] = in + feedback * d;
+        return dry * in + wet * d;
+    }
+};
+} // namespace Dulo

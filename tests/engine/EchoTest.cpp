@@ -1,0 +1,243 @@
+#include "engine/Echo.h"
+
+#include "AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using Dulo::Echo;
+
+namespace
+{
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+// Runs the echo over both signals in blocks of blockSize samples.
+void run (Echo& echo, Stereo& s, float delaySeconds, float repeat, float amount, size_t blockSize = 512)
+{
+    for (size_t start = 0; start < s.left.size(); start += blockSize)
+    {
+        const auto count = std::min (blockSize, s.left.size() - start);
+        echo.process (s.left.data() + start, s.right.data() + start, (int) count, delaySeconds, repeat, amount);
+    }
+}
+
+bool allZero (const std::vector<float>& v)
+{
+    return std::all_of (v.begin(), v.end(), [] (float x) { return x == 0.0f; });
+}
+
+// Sample-by-sample comparison that reports the first mismatch only.
+void expectSignal (const std::vector<float>& expected, const std::vector<float>& actual, const char* channel)
+{
+    ASSERT_EQ (expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        if (std::abs (expected[i] - actual[i]) > 1e-6f)
+        {
+            ADD_FAILURE() << channel << " sample " << i << ": expected " << expected[i] << ", got " << actual[i];
+            return;
+        }
+    }
+}
+} // namespace
+
+TEST (Echo, StartsEmptyAndPrepareGivesBothLinesTwoPointTwoSecondsOfSilence)
+{
+    Echo fresh;
+    EXPECT_TRUE (fresh.lineL.empty());
+    EXPECT_TRUE (fresh.lineR.empty());
+    EXPECT_EQ (0, fresh.writeIndex);
+    EXPECT_EQ (-1.0f, fresh.smoothedDelay);
+    EXPECT_EQ (44100.0, fresh.sampleRate);
+
+    struct Case
+    {
+        double sampleRate;
+        size_t size;
+    };
+    const Case cases[] = {
+        { 44100.0, 97024 }, { 48000.0, 105604 }, { 96000.0, 211204 },
+        { 22050.0, 48514 }, { 8000.0, 17604 },   { 44100.5, 97025 },  // 97021.1 truncates
+    };
+
+    Echo echo;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("sample rate " + std::to_string (c.sampleRate));
+        // Leave the echo in a used state first.
+        if (! echo.lineL.empty())
+        {
+            Stereo s { std::vector<float> (100, 1.0f), std::vector<float> (100, 1.0f) };
+            run (echo, s, 0.001f, 5.0f, 5.0f);
+        }
+
+        echo.prepare (c.sampleRate);
+
+        EXPECT_EQ (c.sampleRate, echo.sampleRate);
+        EXPECT_EQ (c.size, echo.lineL.size());
+        EXPECT_EQ (c.size, echo.lineR.size());
+        EXPECT_TRUE (allZero (echo.lineL));
+        EXPECT_TRUE (allZero (echo.lineR));
+        EXPECT_EQ (0, echo.writeIndex);
+        EXPECT_EQ (-1.0f, echo.smoothedDelay);
+    }
+}
+
+// An impulse at 0 on the left and one of 0.5 at 1 on the right: each line
+// answers with dry at once, then every D samples with wet times a further
+// factor of the feedback per repeat.
+TEST (Echo, ImpulseRepeatsAfterTheClampedDelayWithFeedback)
+{
+    struct Case
+    {
+        double sampleRate;
+        float delaySeconds, repeat, amount;
+        size_t delay;
+        const char* what;
+    };
+    const Case cases[] = {
+        { 44100.0, 0.0f, 5.0f, 5.0f, 1, "delay 0: one sample" },
+        { 1000.0, 0.0004f, 3.0f, 2.0f, 1, "below one sample: one sample" },
+        { 48000.0, 0.5f, 6.0f, 2.0f, 24000, "half a second" },
+        { 44100.0, 2.0f, 3.0f, 5.0f, 88200, "2 s at 44.1 kHz" },
+        { 44100.0, 3.0f, 3.0f, 5.0f, 97022, "beyond the line: N - 2" },
+        { 8000.0, 0.01f, 0.0f, 10.0f, 80, "no feedback, fully wet" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Echo echo;
+        echo.prepare (c.sampleRate);
+
+        const size_t n = 2 * c.delay + 2;
+        Stereo s { std::vector<float> (n, 0.0f), std::vector<float> (n, 0.0f) };
+        s.left[0] = 1.0f;
+        s.right[1] = 0.5f;
+        run (echo, s, c.delaySeconds, c.repeat, c.amount);
+
+        const float wet = 0.1f * c.amount;
+        const float feedback = 0.1f * c.repeat;
+        std::vector<float> left (n, 0.0f), right (n, 0.0f);
+        left[0] = 1.0f - wet;
+        right[1] = 0.5f * (1.0f - wet);
+        float repeatGain = wet;
+        for (size_t i = c.delay; i < n; i += c.delay)
+        {
+            left[i] = repeatGain;
+            if (i + 1 < n)
+                right[i + 1] = 0.5f * repeatGain;
+            repeatGain *= feedback;
+        }
+
+        EXPECT_FLOAT_EQ ((float) c.delay, echo.smoothedDelay);
+        expectSignal (left, s.left, "left");
+        expectSignal (right, s.right, "right");
+    }
+}
+
+TEST (Echo, FractionalDelayInterpolatesLinearly)
+{
+    Echo echo;
+    echo.prepare (1024.0);
+    Stereo s { std::vector<float> (8, 0.0f), std::vector<float> (8, 0.0f) };
+    s.left[0] = 1.0f;
+    s.right[0] = -2.0f;
+    run (echo, s, 1.5f / 1024.0f, 0.0f, 10.0f);  // 1.5 samples, fully wet
+
+    expectSignal ({ 0.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, s.left, "left");
+    expectSignal ({ 0.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, s.right, "right");
+}
+
+// From 0.5 s to 1 s at 44.1 kHz the delay follows
+// 44100 - 22050 exp (-n / 2205): a 50 ms time constant. In single precision
+// the glide stops once a step is below half a unit in the last place, some
+// 4 samples short of the target.
+TEST (Echo, DelayChangeGlidesWithA50MillisecondTimeConstant)
+{
+    constexpr double sampleRate = 44100.0;
+    Echo echo;
+    echo.prepare (sampleRate);
+    std::vector<float> left (1, 0.0f), right (1, 0.0f);
+
+    echo.process (left.data(), right.data(), 1, 0.5f, 3.0f, 5.0f);
+    EXPECT_EQ (22050.0f, echo.smoothedDelay);
+
+    const double c = std::exp (-1.0 / (0.05 * sampleRate));
+    const int checkpoints[] = { 1, 100, 2205, 4410, 11025 };
+    int done = 0;
+    for (int n : checkpoints)
+    {
+        for (; done < n; ++done)
+            echo.process (left.data(), right.data(), 1, 1.0f, 3.0f, 5.0f);
+        SCOPED_TRACE ("after " + std::to_string (n) + " samples");
+        EXPECT_NEAR (44100.0 - 22050.0 * std::pow (c, n), echo.smoothedDelay, 0.5);
+    }
+
+    std::vector<float> rest (44100, 0.0f), restRight (44100, 0.0f);
+    echo.process (rest.data(), restRight.data(), (int) rest.size(), 1.0f, 3.0f, 5.0f);
+    EXPECT_LE (echo.smoothedDelay, 44100.0f);
+    EXPECT_GT (echo.smoothedDelay, 44095.0f);
+}
+
+TEST (Echo, FirstBlockAfterPrepareStartsAtItsTarget)
+{
+    Echo echo;
+    echo.prepare (48000.0);
+    std::vector<float> left (256, 0.0f), right (256, 0.0f);
+    echo.process (left.data(), right.data(), 256, 1.0f, 0.0f, 5.0f);
+    echo.process (left.data(), right.data(), 256, 0.25f, 0.0f, 5.0f);
+    ASSERT_GT (echo.smoothedDelay, 40000.0f);  // still gliding down
+
+    echo.prepare (48000.0);
+    echo.process (left.data(), right.data(), 1, 0.25f, 0.0f, 5.0f);
+    EXPECT_EQ (12000.0f, echo.smoothedDelay);
+}
+
+TEST (Echo, EmptyBlockOnlySetsTheDelayToItsTarget)
+{
+    Echo echo;
+    echo.prepare (44100.0);
+    float left = 0.25f, right = -0.25f;
+
+    echo.process (&left, &right, 0, 2.0f, 3.0f, 5.0f);
+
+    EXPECT_EQ (88200.0f, echo.smoothedDelay);
+    EXPECT_EQ (0, echo.writeIndex);
+    EXPECT_EQ (0.25f, left);
+    EXPECT_EQ (-0.25f, right);
+    EXPECT_TRUE (allZero (echo.lineL));
+}
+
+TEST (Echo, UnpreparedEchoLeavesTheSignalAlone)
+{
+    Echo echo;
+    Stereo s { { 1.0f, 2.0f, 3.0f }, { -1.0f, -2.0f, -3.0f } };
+    const auto before = s;
+
+    run (echo, s, 0.5f, 5.0f, 5.0f);
+
+    EXPECT_EQ (before.left, s.left);
+    EXPECT_EQ (before.right, s.right);
+    EXPECT_EQ (-1.0f, echo.smoothedDelay);
+    EXPECT_EQ (0, echo.writeIndex);
+}
+
+TEST (Echo, ProcessingAllocatesNothing)
+{
+    Echo echo;
+    echo.prepare (44100.0);
+    Stereo s { std::vector<float> (200000, 0.5f), std::vector<float> (200000, -0.5f) };
+
+    AllocationScope scope;
+    run (echo, s, 0.3f, 4.0f, 3.0f, 4096);
+    run (echo, s, 1.9f, 4.0f, 3.0f, 4096);
+    EXPECT_EQ (0u, scope.allocations());
+}
