@@ -1,0 +1,71 @@
+#include "PluginProcessor.h"
+#include "ParamsRoles.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace Role = Dulo::Role;
+
+namespace
+{
+// The output DC blockers' pole, the same at every sample rate.
+constexpr float outputDcPole = 0.9995f;
+
+// Room size, damping and width from 0 to 10; the mix from -5 (dry) to 1
+// sets m = clamp (0.1 (mix + 5), 0, 1), wet = 0.5 m and dry = 1 - 0.6 m.
+juce::Reverb::Parameters reverbParameters (float size, float damping, float width, float mix) noexcept
+{
+    const float m = juce::jlimit (0.0f, 1.0f, 0.1f * (mix + 5.0f));
+    juce::Reverb::Parameters p;
+    p.roomSize = 0.1f * size;
+    p.damping = 0.1f * damping;
+    p.wetLevel = 0.5f * m;
+    p.dryLevel = 1.0f - 0.6f * m;
+    p.width = 0.1f * width;
+    p.freezeMode = 0.0f;
+    return p;
+}
+} // namespace
+
+// The Pluck bus through the chorus (fxScratch 0 and 1 hold its taps, 2 and 3
+// its stereo output) and the reverb, then added into the output at level
+// 0.02 x Osc2Vol, panned linearly (10 is fully left).
+void DuloProcessor::runPluckChain (juce::AudioBuffer<float>& out, int numSamples) noexcept
+{
+    const float* dry = pluckBus.getReadPointer (0);
+    float* const* fx = fxScratch.getArrayOfWritePointers();
+
+    if (param (Role::Osc2ChorusOn) >= 5.0f)
+    {
+        const Dulo::Chorus::Settings settings { param (Role::Osc2ChorusRate1), param (Role::Osc2ChorusRate2),
+                                                param (Role::Osc2ChorusDepth), param (Role::Osc2ChorusIntens),
+                                                param (Role::Osc2ChorusDryWet) };
+        chorus.process (dry, fx[0], fx[1], fx[2], fx[3], numSamples, settings);
+    }
+    else
+    {
+        Dulo::Chorus::bypass (dry, fx[2], fx[3], numSamples);
+    }
+
+    reverbPluck.setParameters (reverbParameters (param (Role::Osc2RvbSize), param (Role::Osc2RvbDamp),
+                                                 param (Role::Osc2RvbWidth), param (Role::Osc2RvbMix)));
+    reverbPluck.processStereo (fx[2], fx[3], numSamples);
+
+    const float level = 0.02f * param (Role::Osc2Vol);
+    const float pan = 0.1f * param (Role::Osc2Pan);
+    juce::FloatVectorOperations::addWithMultiply (out.getWritePointer (0), fx[2], level * pan, numSamples);
+    juce::FloatVectorOperations::addWithMultiply (out.getWritePointer (1), fx[3], level * (1.0f - pan), numSamples);
+}
+
+// Both output channels, one after the other: half the patch trim, a DC
+// blocker, then tanh, which holds every sample inside [-1, 1].
+void DuloProcessor::runOutputStage (juce::AudioBuffer<float>& out, int numSamples) noexcept
+{
+    const float gain = 0.5f * currentTrim.load (std::memory_order_relaxed);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        float* samples = out.getWritePointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = std::tanh (outDc.process (channel, gain * samples[i], outputDcPole));
+    }
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Pitch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace Dulo
+{
+// The Pluck chain's two-tap chorus. Two sine LFOs, l = 0.5 + 0.5 sin (2 pi
+// phase), sweep tap 1 over 10 to 10 + depth ms and tap 2 over 20 to 20 +
+// depth ms, each delay held to N - 4 samples of the N-sample line. The line
+// is written with x + tanh (feedback * last), last being tap 1's previous
+// value; the taps are read with linear interpolation. Each output is the dry
+// input plus mix times its tap.
+struct Chorus
+{
+    std::vector<float> line;
+    int32_t writeIndex = 0;
+    float phase1 = 0.0f;
+    float phase2 = 0.25f;
+    float last = 0.0f;
+    double sampleRate = 44100.0;
+
+    // A block's settings in the controls' own units.
+    struct Settings
+    {
+        float rate1 = -9.0f;      // LFO rates as octave values (5.0 = 440 Hz)
+        float rate2 = -9.0f;
+        float depth = 0.0f;       // sweep width in milliseconds
+        float intensity = 0.0f;   // feedback x 10
+        float dryWet = 0.0f;      // tap level x 10
+    };
+
+    // Sizes the line for 200 ms and clears it; the LFO phases run on.
+    void prepare (double newSampleRate)
+    {
+        sampleRate = newSampleRate;
+        line.assign ((size_t) (0.2 * newSampleRate) + 4, 0.0f);
+        writeIndex = 0;
+        last = 0.0f;
+    }
+
+    // Runs n samples of in: tap1 and tap2 receive the two taps, left and
+    // right the dry signal plus mix times each tap. An unsized line passes
+    // the dry signal and stands still.
+    void process (const float* in, float* tap1, float* tap2, float* left, float* right, int n,
+                  const Settings& settings) noexcept
+    {
+        if (line.empty())
+        {
+            bypass (in, left, right, n);
+            return;
+        }
+
+        const auto rate = (float) sampleRate;
+        const float ms = rate * 0.001f;
+        const float inc1 = pitchHz (settings.rate1) / rate;
+        const float inc2 = pitchHz (settings.rate2) / rate;
+        const float feedback = 0.1f * settings.intensity;
+        const float maxDelay = (float) line.size() - 4.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float l1 = lfo (phase1);
+            const float l2 = lfo (phase2);
+            phase1 = advance (phase1, inc1);
+            phase2 = advance (phase2, inc2);
+
+            line[(size_t) writeIndex] = in[i] + std::tanh (feedback * last);
+            tap1[i] = readTap (std::min (ms * (10.0f + settings.depth * l1), maxDelay));
+            tap2[i] = readTap (std::min (ms * (20.0f + settings.depth * l2), maxDelay));
+            last = tap1[i];
+
+            if (++writeIndex == (int32_t) line.size())
+                writeIndex = 0;
+        }
+
+        const float mix = 0.1f * settings.dryWet;
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = in[i] + mix * tap1[i];
+            right[i] = in[i] + mix * tap2[i];
+        }
+    }
+
+    // The chorus switched off: both outputs carry the dry signal.
+    static void bypass (const float* in, float* left, float* right, int n) noexcept
+    {
+        std::copy (in, in + n, left);
+        std::copy (in, in + n, right);
+    }
+
+private:
+    static float lfo (float phase) noexcept
+    {
+        return 0.5f + 0.5f * std::sin (6.2831855f * phase);
+    }
+
+    static float advance (float phase, float increment) noexcept
+    {
+        phase += increment;
+        return phase >= 1.0f ? phase - 1.0f : phase;
+    }
+
+    // The line read delay samples behind writeIndex.
+    float readTap (float delay) const noexcept
+    {
+        const auto size = (int32_t) line.size();
+        float r = (float) writeIndex - delay;
+        while (r < 0.0f)
+            r += (float) size;
+
+        auto i0 = (int32_t) r;
+        const float frac = r - (float) i0;
+        if (i0 >= size)
+            i0 -= size;
+        const int32_t i1 = i0 + 1 == size ? 0 : i0 + 1;
+
+        const float a = line[(size_t) i0];
+        return a + frac * (line[(size_t) i1] - a);
+    }
+};
+} // namespace Dulo
