@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "engine/ReverbSettings.h"
 #include "ParamsRoles.h"
 
 #include <atomic>
@@ -10,21 +11,6 @@ namespace
 {
 // The output DC blockers' pole, the same at every sample rate.
 constexpr float outputDcPole = 0.9995f;
-
-// Room size, damping and width from 0 to 10; the mix from -5 (dry) to 1
-// sets m = clamp (0.1 (mix + 5), 0, 1), wet = 0.5 m and dry = 1 - 0.6 m.
-juce::Reverb::Parameters reverbParameters (float size, float damping, float width, float mix) noexcept
-{
-    const float m = juce::jlimit (0.0f, 1.0f, 0.1f * (mix + 5.0f));
-    juce::Reverb::Parameters p;
-    p.roomSize = 0.1f * size;
-    p.damping = 0.1f * damping;
-    p.wetLevel = 0.5f * m;
-    p.dryLevel = 1.0f - 0.6f * m;
-    p.width = 0.1f * width;
-    p.freezeMode = 0.0f;
-    return p;
-}
 } // namespace
 
 // The Pluck bus through the chorus (fxScratch 0 and 1 hold its taps, 2 and 3
@@ -47,7 +33,7 @@ void DuloProcessor::runPluckChain (juce::AudioBuffer<float>& out, int numSamples
         Dulo::Chorus::bypass (dry, fx[2], fx[3], numSamples);
     }
 
-    reverbPluck.setParameters (reverbParameters (param (Role::Osc2RvbSize), param (Role::Osc2RvbDamp),
+    reverbPluck.setParameters (Dulo::reverbSettings (param (Role::Osc2RvbSize), param (Role::Osc2RvbDamp),
                                                  param (Role::Osc2RvbWidth), param (Role::Osc2RvbMix)));
     reverbPluck.processStereo (fx[2], fx[3], numSamples);
 

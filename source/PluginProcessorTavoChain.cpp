@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "engine/ReverbSettings.h"
 
 #include "ParamsRoles.h"
 #include "engine/Pitch.h"
@@ -55,20 +56,6 @@ void mixAndFilter (Svf& lowpass, Svf& highpass, const float* dry, const float* e
     }
 }
 
-// Amount -5..5 maps to m = 0..1 (held there): wet 0.5 m, dry 1 - 0.6 m.
-juce::Reverb::Parameters reverbSettings (float size, float width, float damping, float amount) noexcept
-{
-    const float m = juce::jlimit (0.0f, 1.0f, 0.1f * (amount + 5.0f));
-    juce::Reverb::Parameters p;
-    p.roomSize = 0.1f * size;
-    p.damping = 0.1f * damping;
-    p.wetLevel = 0.5f * m;
-    p.dryLevel = 1.0f - 0.6f * m;
-    p.width = 0.1f * width;
-    p.freezeMode = 0.0f;
-    return p;
-}
-
 // Linear pan: 10 is fully left, 0 fully right.
 void pan (juce::AudioBuffer<float>& out, const float* left, const float* right, int numSamples, float position) noexcept
 {
@@ -105,8 +92,8 @@ void DuloProcessor::runTavoChain (juce::AudioBuffer<float>& out, int numSamples)
     echo.process (left, right, numSamples, param (Role::Osc1EchoDelay), param (Role::Osc1EchoRepeat),
                   param (Role::Osc1EchoAmt));
 
-    reverbTavo.setParameters (reverbSettings (param (Role::Osc1RvbSize), param (Role::Osc1RvbWidth),
-                                              param (Role::Osc1RvbDamp), param (Role::Osc1RvbAmt)));
+    reverbTavo.setParameters (Dulo::reverbSettings (param (Role::Osc1RvbSize), param (Role::Osc1RvbDamp),
+                                                    param (Role::Osc1RvbWidth), param (Role::Osc1RvbAmt)));
     reverbTavo.processStereo (left, right, numSamples);
 
     pan (out, left, right, numSamples, param (Role::Osc1Pan));
