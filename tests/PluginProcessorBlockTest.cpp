@@ -302,3 +302,37 @@ TEST (DuloProcessorBlock, SteadyPlayingAllocatesNothing)
     }
     EXPECT_EQ (0u, scope.allocations());
 }
+
+TEST (DuloProcessorBlock, AHeldNoteRunsSmoothlyAcrossSubBlockBoundaries)
+{
+    ProcessorHarness h (48000.0, 512);
+    tavoOnly (h);
+    const std::pair<int, float> plainSine[] = {
+        { Role::Osc1WaveType, 0 }, { Role::Osc1NoiseAmt, 0 },   { Role::Osc1VibAmt, 0 },
+        { Role::Osc1DetuneWidth, 0 }, { Role::Osc1DetuneAmt, 0 }, { Role::Osc1PhaseAmt, 0 },
+        { Role::Osc1EnsembleAmt, 0 }, { Role::Osc1EchoAmt, 0 },   { Role::Osc1RvbAmt, -5 },
+        { Role::Osc1Sustain, 10 },   { Role::Osc1Attack, 0 },
+    };
+    for (const auto& [slot, value] : plainSine)
+        h.setRole (slot, value);
+
+    h.render (512, { { 0, on (69) } });
+    std::vector<float> x;
+    for (int b = 0; b < 40; ++b)
+    {
+        const auto block = h.render (512);
+        x.insert (x.end(), block.getReadPointer (0), block.getReadPointer (0) + 512);
+    }
+
+    // The curvature of a sine is smooth; a jump at a sub-block edge would
+    // stand out against every other sample.
+    float atBoundaries = 0.0f, elsewhere = 0.0f;
+    for (size_t i = 1; i + 1 < x.size(); ++i)
+    {
+        const float curvature = std::abs (x[i + 1] - 2.0f * x[i] + x[i - 1]);
+        (i % 32 == 0 ? atBoundaries : elsewhere) = std::max (i % 32 == 0 ? atBoundaries : elsewhere, curvature);
+    }
+    ASSERT_GT (elsewhere, 0.0f);
+    EXPECT_LT (atBoundaries, 1.1f * elsewhere);
+    EXPECT_NEAR (0.0, centsBetween (strongestFrequency (x, 48000.0), 440.0), 3.0);
+}

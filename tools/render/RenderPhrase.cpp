@@ -1,8 +1,9 @@
 // Renders a short phrase per engine through the whole plug-in into WAV files
 // for listening and spectrum checks:
 //   dulo_render <output folder>
-// writes tavo_phrase.wav, pluck_phrase.wav and tavo_high_note.wav (48 kHz,
-// stereo, 24 bit), each played in 256-sample blocks like a host would.
+// writes tavo_phrase.wav, pluck_phrase.wav and tavo_high_note.wav (the top
+// C with the tone filters open, to show any aliasing), 48 kHz stereo 24 bit,
+// each played in 256-sample blocks like a host would.
 #include "ParamsRoles.h"
 #include "PluginProcessor.h"
 
@@ -75,12 +76,17 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 
-juce::AudioBuffer<float> render (bool tavo, const std::vector<Note>& notes, double seconds)
+juce::AudioBuffer<float> render (bool tavo, const std::vector<Note>& notes, double seconds, bool openFilters = false)
 {
     DuloProcessor p;
     p.setRateAndBufferSizeDetails (sampleRate, blockSize);
     p.prepareToPlay (sampleRate, blockSize);
     soloEngine (p, tavo);
+    if (openFilters)
+    {
+        setRole (p, Dulo::Role::Osc1Lowpass, 10.0f);
+        setRole (p, Dulo::Role::Osc1Hipass, 0.0f);
+    }
     return play (p, notes, seconds);
 }
 } // namespace
@@ -100,7 +106,7 @@ int main (int argc, char** argv)
                                      { 1.5, 1.0, 60 }, { 3.0, 0.2, 48 } };
     const bool ok = writeWav (folder.getChildFile ("tavo_phrase.wav"), render (true, phrase, 5.0))
                     && writeWav (folder.getChildFile ("pluck_phrase.wav"), render (false, phrase, 5.0))
-                    && writeWav (folder.getChildFile ("tavo_high_note.wav"), render (true, { { 0.0, 1.5, 108 } }, 2.5));
+                    && writeWav (folder.getChildFile ("tavo_high_note.wav"), render (true, { { 0.0, 1.5, 108 } }, 2.5, true));
     std::cout << (ok ? "wrote " : "failed to write ") << folder.getFullPathName() << "\n";
     return ok ? 0 : 1;
 }
