@@ -311,7 +311,8 @@ TEST (DuloProcessorBlock, AHeldNoteRunsSmoothlyAcrossSubBlockBoundaries)
         { Role::Osc1WaveType, 0 }, { Role::Osc1NoiseAmt, 0 },   { Role::Osc1VibAmt, 0 },
         { Role::Osc1DetuneWidth, 0 }, { Role::Osc1DetuneAmt, 0 }, { Role::Osc1PhaseAmt, 0 },
         { Role::Osc1EnsembleAmt, 0 }, { Role::Osc1EchoAmt, 0 },   { Role::Osc1RvbAmt, -5 },
-        { Role::Osc1Sustain, 10 },   { Role::Osc1Attack, 0 },
+        { Role::Osc1Sustain, 10 },   { Role::Osc1Attack, 0 },     { Role::Osc1Lowpass, 10 },
+        { Role::Osc1Hipass, 0 },
     };
     for (const auto& [slot, value] : plainSine)
         h.setRole (slot, value);
@@ -324,13 +325,15 @@ TEST (DuloProcessorBlock, AHeldNoteRunsSmoothlyAcrossSubBlockBoundaries)
         x.insert (x.end(), block.getReadPointer (0), block.getReadPointer (0) + 512);
     }
 
-    // The curvature of a sine is smooth; a jump at a sub-block edge would
-    // stand out against every other sample.
+    // The curvature of a sine is smooth; a jump between the last sample of
+    // one sub-block and the first of the next would stand out against every
+    // other sample.
     float atBoundaries = 0.0f, elsewhere = 0.0f;
     for (size_t i = 1; i + 1 < x.size(); ++i)
     {
         const float curvature = std::abs (x[i + 1] - 2.0f * x[i] + x[i - 1]);
-        (i % 32 == 0 ? atBoundaries : elsewhere) = std::max (i % 32 == 0 ? atBoundaries : elsewhere, curvature);
+        float& worst = (i % 32 == 0 || i % 32 == 31) ? atBoundaries : elsewhere;
+        worst = std::max (worst, curvature);
     }
     ASSERT_GT (elsewhere, 0.0f);
     EXPECT_LT (atBoundaries, 1.1f * elsewhere);
