@@ -325,17 +325,16 @@ TEST (DuloProcessorBlock, AHeldNoteRunsSmoothlyAcrossSubBlockBoundaries)
         x.insert (x.end(), block.getReadPointer (0), block.getReadPointer (0) + 512);
     }
 
-    // The curvature of a sine is smooth; a jump between the last sample of
-    // one sub-block and the first of the next would stand out against every
-    // other sample.
-    float atBoundaries = 0.0f, elsewhere = 0.0f;
+    // A sine of amplitude A bends by at most A (2 pi f / sr)^2 per sample; a
+    // jump at a sub-block edge would bend far more.
+    float amplitude = 0.0f, curvature = 0.0f;
     for (size_t i = 1; i + 1 < x.size(); ++i)
     {
-        const float curvature = std::abs (x[i + 1] - 2.0f * x[i] + x[i - 1]);
-        float& worst = (i % 32 == 0 || i % 32 == 31) ? atBoundaries : elsewhere;
-        worst = std::max (worst, curvature);
+        amplitude = std::max (amplitude, std::abs (x[i]));
+        curvature = std::max (curvature, std::abs (x[i + 1] - 2.0f * x[i] + x[i - 1]));
     }
-    ASSERT_GT (elsewhere, 0.0f);
-    EXPECT_LT (atBoundaries, 1.1f * elsewhere);
+    const double bend = std::pow (2.0 * juce::MathConstants<double>::pi * 440.0 / 48000.0, 2.0);
+    ASSERT_GT (amplitude, 0.01f);
+    EXPECT_LT (curvature, 1.2 * bend * amplitude);
     EXPECT_NEAR (0.0, centsBetween (strongestFrequency (x, 48000.0), 440.0), 3.0);
 }
