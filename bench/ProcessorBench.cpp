@@ -34,6 +34,8 @@ void processor (benchmark::State& state, bool fullLoad)
     {
         setRole (p, Dulo::Role::Arpeg1Direction, 3);
         setRole (p, Dulo::Role::Arpeg2Direction, 1);
+        setRole (p, Dulo::Role::Arpeg1GateOnoff, 0);
+        setRole (p, Dulo::Role::Arpeg2GateOnOff, 0);
     }
     else
     {

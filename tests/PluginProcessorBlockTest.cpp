@@ -280,6 +280,8 @@ TEST (DuloProcessorBlock, SteadyPlayingAllocatesNothing)
     h.setRole (Role::Arpeg2Direction, 1);
     h.setRole (Role::Arpeg1ClockDivide, 0);
     h.setRole (Role::Arpeg2ClockDivide, 0);
+    h.setRole (Role::Arpeg1GateOnoff, 0);
+    h.setRole (Role::Arpeg2GateOnOff, 0);
     h.setRole (Role::Osc2ChorusOn, 10.0f);
     h.setRole (Role::Osc1NoiseAmt, 1.0f);
     Events chord;
@@ -288,6 +290,8 @@ TEST (DuloProcessorBlock, SteadyPlayingAllocatesNothing)
     h.render (256, chord);
     for (int b = 0; b < 20; ++b)
         h.render (256);
+    ASSERT_GE (h.processor.arps[0].soundingNote, 0) << "the first arpeggiator plays";
+    ASSERT_GE (h.processor.arps[1].soundingNote, 0) << "the second arpeggiator plays";
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
