@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <random>
 
 double strongestFrequency (const std::vector<float>& signal, double sampleRate)
 {
@@ -34,4 +35,14 @@ double strongestFrequency (const std::vector<float>& signal, double sampleRate)
 double centsBetween (double a, double b)
 {
     return 1200.0 * std::log2 (a / b);
+}
+
+std::vector<float> whiteNoise (std::size_t n, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> v (n);
+    for (auto& s : v)
+        s = dist (rng);
+    return v;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 // Frequency of the strongest spectral peak of a signal: a Hann-windowed FFT
@@ -9,3 +10,6 @@ double strongestFrequency (const std::vector<float>& signal, double sampleRate);
 
 // 1200 log2 (a / b)
 double centsBetween (double a, double b);
+
+// n samples of uniform white noise in [-1, 1), the same for the same seed.
+std::vector<float> whiteNoise (std::size_t n, unsigned seed);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DelayTap.h"
+
 #include "Pitch.h"
 
 #include <algorithm>
@@ -108,19 +110,7 @@ private:
     // The line read delay samples behind writeIndex.
     float readTap (float delay) const noexcept
     {
-        const auto size = (int32_t) line.size();
-        float r = (float) writeIndex - delay;
-        while (r < 0.0f)
-            r += (float) size;
-
-        auto i0 = (int32_t) r;
-        const float frac = r - (float) i0;
-        if (i0 >= size)
-            i0 -= size;
-        const int32_t i1 = i0 + 1 == size ? 0 : i0 + 1;
-
-        const float a = line[(size_t) i0];
-        return a + frac * (line[(size_t) i1] - a);
+        return DelayTap (writeIndex, delay, (int32_t) line.size()).read (line);
     }
 };
 } // namespace Dulo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DelayTap.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -53,17 +55,9 @@ struct Echo
         {
             smoothedDelay += (target - smoothedDelay) * smoothing;
 
-            float r = (float) writeIndex - smoothedDelay;
-            if (r < 0.0f)
-                r += (float) size;
-            auto i0 = (int32_t) r;
-            const float frac = r - (float) i0;
-            if (i0 >= size)
-                i0 -= size;
-            const int32_t i1 = i0 + 1 >= size ? 0 : i0 + 1;
-
-            left[i] = tap (lineL, left[i], i0, i1, frac, feedback, dry, wet);
-            right[i] = tap (lineR, right[i], i0, i1, frac, feedback, dry, wet);
+            const DelayTap at (writeIndex, smoothedDelay, size);
+            left[i] = tap (lineL, left[i], at, feedback, dry, wet);
+            right[i] = tap (lineR, right[i], at, feedback, dry, wet);
 
             if (++writeIndex == size)
                 writeIndex = 0;
@@ -77,11 +71,9 @@ private:
     }
 
     // Reads one line, writes it and returns the channel's output sample.
-    float tap (std::vector<float>& line, float in, int32_t i0, int32_t i1, float frac,
-               float feedback, float dry, float wet) const noexcept
+    float tap (std::vector<float>& line, float in, const DelayTap& at, float feedback, float dry, float wet) const noexcept
     {
-        const float a = line[(size_t) i0];
-        const float d = a + frac * (line[(size_t) i1] - a);
+        const float d = at.read (line);
         line[(size_t) writeIndex] = in + feedback * d;
         return dry * in + wet * d;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DelayTap.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -60,18 +62,7 @@ private:
     // The line read at a delay of p * len + 1 samples behind writeIndex.
     float readTap (float p, float len, int32_t size) const noexcept
     {
-        float d = (float) writeIndex - (p * len + 1.0f);
-        if (d < 0.0f)
-            d += (float) size;
-
-        auto i = (int32_t) d;
-        const float frac = d - (float) (int32_t) d;
-        if (i >= size)
-            i -= size;
-        const int32_t j = i + 1 >= size ? 0 : i + 1;
-
-        const float a = buffer[(size_t) i];
-        return a + frac * (buffer[(size_t) j] - a);
+        return DelayTap (writeIndex, p * len + 1.0f, size).read (buffer);
     }
 };
 } // namespace Dulo

@@ -1,3 +1,4 @@
+#include "SignalMeasure.h"
 #include "engine/Ensemble.h"
 
 #include "AllocationCounter.h"
@@ -22,15 +23,6 @@ constexpr double pi = 3.14159265358979323846;
 const float startPhasesA[] = { 0.0f, 0.13f, 0.26f, 0.39f, 0.52f, 0.65f };
 const float startPhasesB[] = { 0.07f, 0.24f, 0.41f, 0.58f, 0.75f, 0.92f };
 
-std::vector<float> noise (size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> v (n);
-    for (auto& s : v)
-        s = dist (rng);
-    return v;
-}
 
 GrainShifter preparedShifter (double sampleRate, float startPhase)
 {
@@ -133,7 +125,7 @@ TEST (Ensemble, RepreparationReturnsToSilenceAndTheStartingPhases)
     };
     const Case cases[] = { { 44100.0, 44100.0 }, { 96000.0, 44100.0 }, { 1000.0, 48000.0 } };
     const float up = std::exp2 (0.1f);
-    const auto input = noise (20000, 3);
+    const auto input = whiteNoise (20000, 3);
 
     for (const auto& c : cases)
     {
@@ -204,7 +196,7 @@ TEST (GrainShifter, RatioOneMixesTwoFixedInterpolatedDelays)
                 kernel[k] += weight * std::max (0.0, 1.0 - std::abs ((double) k - delay));
         }
 
-        const auto input = noise (3 * size, 7);
+        const auto input = whiteNoise (3 * size, 7);
         // The read position is held in float: its resolution at the far end
         // of the line bounds the interpolation error.
         const double tolerance = (double) size * std::ldexp (1.0, -22);
@@ -354,7 +346,7 @@ TEST (Ensemble, LatticeIsThreeStagesOfRaisedAndLoweredPairs)
     Lattice manual = e.latticeA;
     const float up = std::exp2 (0.08f), down = 1.0f / up;
 
-    for (float x : noise (2000, 11))
+    for (float x : whiteNoise (2000, 11))
     {
         const float a = 0.5f * (manual[0].process (x, up) + manual[1].process (x, down));
         const float b = 0.5f * (manual[2].process (a, up) + manual[3].process (a, down));
@@ -444,7 +436,7 @@ TEST (Ensemble, ProcessingAndSameRatePreparationAllocateNothing)
 {
     Ensemble e;
     e.prepare (44100.0);
-    const auto input = noise (10000, 5);
+    const auto input = whiteNoise (10000, 5);
     const float up = std::exp2 (0.1f);
 
     AllocationScope scope;

@@ -1,3 +1,4 @@
+#include "SignalMeasure.h"
 #include "engine/Phaser.h"
 
 #include "AllocationCounter.h"
@@ -34,15 +35,6 @@ std::array<double, 4> expectedCoefficients (double sampleRate, double phase, dou
     return c;
 }
 
-std::vector<float> noise (size_t n, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> v (n);
-    for (auto& s : v)
-        s = dist (rng);
-    return v;
-}
 
 double energy (const std::vector<float>& v, size_t from)
 {
@@ -217,7 +209,7 @@ TEST (Phaser, AllpassChainKeepsTheEnergyOfNoise)
         p.prepare (48000.0);
         p.updateCoefficients ((float) width, 0.0f);
 
-        const auto in = noise (1 << 18, 7);
+        const auto in = whiteNoise (1 << 18, 7);
         std::vector<float> out (in.size());
         for (size_t i = 0; i < in.size(); ++i)
             out[i] = p.allpassChain (in[i]);
@@ -228,7 +220,7 @@ TEST (Phaser, AllpassChainKeepsTheEnergyOfNoise)
 
 TEST (Phaser, AmountZeroPassesTheBusWhileTheLfoAndStagesRunOn)
 {
-    const auto in = noise (1000, 3);
+    const auto in = whiteNoise (1000, 3);
     Phaser silent, full;
     silent.prepare (44100.0);
     full.prepare (44100.0);
