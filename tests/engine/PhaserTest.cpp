@@ -1,7 +1,6 @@
+#include "AllocationCounter.h"
 #include "SignalMeasure.h"
 #include "engine/Phaser.h"
-
-#include "AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
