@@ -4,8 +4,6 @@
 
 namespace
 {
-const juce::Identifier stateType { "DULO" };
-
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (int index)
 {
     const auto& def = Dulo::paramDefs[(size_t) index];
@@ -33,10 +31,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
 DuloProcessor::DuloProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, stateType, createParameterLayout())
+      apvts (*this, nullptr, juce::Identifier ("DULO"), createParameterLayout())
 {
     for (size_t i = 0; i < rawValues.size(); ++i)
         rawValues[i] = apvts.getRawParameterValue (Dulo::paramDefs[i].id);
+
+    loadPatches();
+    setCurrentProgram (0);
 }
 
 const juce::String DuloProcessor::getName() const { return "DULO"; }
@@ -55,33 +56,5 @@ bool DuloProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* DuloProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
 bool DuloProcessor::hasEditor() const { return true; }
-
-// Until the factory bank is built in, the plug-in has a single unnamed
-// program that can't be renamed.
-int DuloProcessor::getNumPrograms() { return 1; }
-int DuloProcessor::getCurrentProgram() { return 0; }
-void DuloProcessor::setCurrentProgram (int) {}
-const juce::String DuloProcessor::getProgramName (int) { return {}; }
-void DuloProcessor::changeProgramName (int, const juce::String&) {}
-
-// The state is JUCE's binary XML block around the parameter tree: a "DULO"
-// root with one "PARAM" child (id, value) per parameter.
-void DuloProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    destData.reset();
-    if (const auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-// A damaged block, or one whose root is not "DULO" (in any letter case), is
-// ignored and changes nothing.
-void DuloProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
-        return;
-    xml->setTagName (stateType.toString());
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
-}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new DuloProcessor(); }

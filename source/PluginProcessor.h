@@ -18,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <vector>
 
 class DuloProcessor : public juce::AudioProcessor
@@ -50,9 +51,33 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // A patch: a name (never with a comma), one value per parameter in bank
+    // units and in definition order, and an output trim.
+    struct Patch
+    {
+        juce::String name;
+        std::vector<float> values;
+        float trim = 1.0f;
+    };
+
+    // Rebuilds the bank from the embedded factory data and records each
+    // factory name's trim; selects nothing.
+    void loadPatches();
+
+    // Writes the current parameter values, in bank units, into the patch.
+    void captureCurrent (Patch& patch) const;
+
     const double defaultBpm = 120.0;
     juce::AudioProcessorValueTreeState apvts;
 
+    // The bank. It has no lock: the host's program and state calls and the
+    // editor's actions must not overlap. The audio thread reads only
+    // `currentTrim` and `programChangePending`.
+    juce::Array<Patch> patches;
+    juce::String bankName { "DULO factory" };
+    bool bankModified = false;
+    std::map<juce::String, float> factoryTrims;
+    std::atomic<int> currentProgram { 0 };
     std::atomic<float> currentTrim { 1.0f };
     std::atomic<bool> programChangePending { false };
 

@@ -11,25 +11,6 @@ namespace
 {
 using Layout = juce::AudioProcessor::BusesLayout;
 
-juce::MemoryBlock savedState (DuloProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-juce::MemoryBlock blockOf (const juce::String& xml, int countAdjust = 0)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.write ("VC2!", 4);
-    out.writeInt ((int) xml.getNumBytesAsUTF8() + countAdjust);
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
 void setFromHost (juce::AudioProcessorParameter& p, float normalised)
 {
     p.beginChangeGesture();
@@ -130,6 +111,8 @@ TEST (DuloProcessor, FixedAnswers)
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (128, processor.getNumPrograms());
+    EXPECT_EQ (0, processor.getCurrentProgram());
     EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
 
     EXPECT_EQ (0, processor.getBusCount (true));
@@ -215,81 +198,4 @@ TEST (DuloProcessor, ABlockBeforeTheHostGaveARateIsSilent)
     processor.processBlock (buffer, midi);
     EXPECT_EQ (0.0f, buffer.getMagnitude (0, 64));
     EXPECT_TRUE (midi.isEmpty());
-}
-
-TEST (DuloProcessor, StateKeepsEveryParameter)
-{
-    DuloProcessor source;
-    auto& params = source.getParameters();
-    for (int i = 0; i < params.size(); ++i)
-        setFromHost (*params[i], (float) ((i * 37) % 101) / 100.0f);
-
-    const auto block = savedState (source);
-    const auto* bytes = static_cast<const char*> (block.getData());
-    ASSERT_GT (block.getSize(), 9u);
-    EXPECT_EQ (0, std::memcmp (bytes, "VC2!", 4));
-    EXPECT_EQ ((int) block.getSize() - 9, (int) juce::ByteOrder::littleEndianInt (bytes + 4));
-    EXPECT_EQ (0, bytes[block.getSize() - 1]);
-
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) block.getSize() - 9));
-    ASSERT_NE (nullptr, xml);
-    EXPECT_EQ (juce::String ("DULO"), xml->getTagName());
-    EXPECT_EQ (150, xml->getNumChildElements());
-
-    DuloProcessor restored;
-    restored.setStateInformation (block.getData(), (int) block.getSize());
-    for (int i = 0; i < params.size(); ++i)
-        EXPECT_EQ (source.rawValues[(size_t) i]->load(), restored.rawValues[(size_t) i]->load())
-            << Dulo::paramDefs[(size_t) i].name;
-}
-
-TEST (DuloProcessor, DamagedStateChangesNothing)
-{
-    const juce::String changed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
-                                 "<DULO><PARAM id=\"p0000798B\" value=\"3.5\"/></DULO>";
-    const auto good = blockOf (changed);
-    const auto truncated = juce::MemoryBlock (good.getData(), 8);
-    auto wrongMagic = good;
-    static_cast<char*> (wrongMagic.getData())[0] = 'X';
-
-    const struct
-    {
-        const char* what;
-        juce::MemoryBlock block;
-    } cases[] = {
-        { "empty", {} },
-        { "8 bytes", truncated },
-        { "wrong magic", wrongMagic },
-        { "count 0", blockOf (changed, -(int) changed.getNumBytesAsUTF8()) },
-        { "negative count", blockOf (changed, -(int) changed.getNumBytesAsUTF8() - 5) },
-        { "not XML", blockOf ("this is no xml") },
-        { "another root", blockOf ("<OTHER><PARAM id=\"p0000798B\" value=\"3.5\"/></OTHER>") },
-    };
-
-    for (const auto& c : cases)
-    {
-        DuloProcessor processor;
-        const auto before = processor.rawValues[0]->load();
-        processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
-        EXPECT_EQ (before, processor.rawValues[0]->load()) << c.what;
-    }
-
-    DuloProcessor processor;
-    processor.setStateInformation (good.getData(), (int) good.getSize());
-    EXPECT_EQ (3.5f, processor.rawValues[0]->load()) << "the well-formed block is read";
-}
-
-TEST (DuloProcessor, StateRootIsMatchedWithoutLetterCaseAndCountIsBoundedByTheBlock)
-{
-    DuloProcessor processor;
-    const auto lower = blockOf ("<dulo><PARAM id=\"p0000798B\" value=\"1.5\"/></dulo>");
-    processor.setStateInformation (lower.getData(), (int) lower.getSize());
-    EXPECT_EQ (1.5f, processor.rawValues[0]->load());
-    EXPECT_EQ (juce::String ("DULO"), juce::AudioProcessor::getXmlFromBinary (savedState (processor).getData(),
-                                                                              (int) savedState (processor).getSize())
-                                          ->getTagName());
-
-    const auto overlong = blockOf ("<DULO><PARAM id=\"p0000798B\" value=\"2.5\"/></DULO>", 1000);
-    processor.setStateInformation (overlong.getData(), (int) overlong.getSize());
-    EXPECT_EQ (2.5f, processor.rawValues[0]->load());
 }

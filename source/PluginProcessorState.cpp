@@ -1,0 +1,121 @@
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+using namespace Dulo;
+
+namespace
+{
+const juce::Identifier stateType { "DULO" };
+const juce::Identifier programAttribute { "program" };
+const juce::Identifier trimAttribute { "trim" };
+const juce::Identifier bankNameAttribute { "bankName" };
+const juce::Identifier bankDataAttribute { "bankData" };
+
+// One line per patch: name, trim to four decimals, then the 150 values to
+// five decimals, comma separated, each line ended by a line feed.
+juce::String bankText (const juce::Array<DuloProcessor::Patch>& patches)
+{
+    juce::String text;
+    for (const auto& patch : patches)
+    {
+        text << patch.name << "," << juce::String ((double) patch.trim, 4);
+        for (const float value : patch.values)
+            text << "," << juce::String ((double) value, 5);
+        text << "\n";
+    }
+    return text;
+}
+
+// The patches of a saved bank text; a line with fewer than a name and a
+// trim gives none, a missing value its parameter's default.
+juce::Array<DuloProcessor::Patch> parseBankText (const juce::String& text)
+{
+    juce::Array<DuloProcessor::Patch> patches;
+    for (const auto& line : juce::StringArray::fromLines (text))
+    {
+        juce::StringArray tokens;
+        tokens.addTokens (line, ",", "");
+        if (tokens.size() < 2)
+            continue;
+
+        DuloProcessor::Patch patch;
+        patch.name = tokens[0];
+        const float trim = tokens[1].getFloatValue();
+        patch.trim = std::isfinite (trim) ? juce::jlimit (0.05f, 50.0f, trim) : 0.05f;
+        for (int k = 0; k < numParams; ++k)
+            patch.values.push_back (k + 2 < tokens.size() ? tokens[k + 2].getFloatValue()
+                                                          : paramDefs[(size_t) k].defaultValue);
+        patches.add (std::move (patch));
+    }
+    return patches;
+}
+
+// Parameters that the restored state does not name keep their values:
+// their present "PARAM" children are carried into it.
+void keepUnnamedParameters (juce::ValueTree& state, const juce::ValueTree& current)
+{
+    static const juce::Identifier id { "id" };
+    for (const auto& child : current)
+        if (! state.getChildWithProperty (id, child[id]).isValid())
+            state.appendChild (child.createCopy(), nullptr);
+}
+} // namespace
+
+// JUCE's binary XML block around the parameter tree, with the program, the
+// trim and, once the bank differs from the factory bank, the bank itself.
+void DuloProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState();
+    state.setProperty (programAttribute, currentProgram.load (std::memory_order_acquire), nullptr);
+    state.setProperty (trimAttribute, (double) currentTrim.load (std::memory_order_acquire), nullptr);
+    if (bankModified)
+    {
+        state.setProperty (bankNameAttribute, bankName, nullptr);
+        state.setProperty (bankDataAttribute, bankText (patches), nullptr);
+    }
+
+    destData.reset();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+// A damaged block, or one whose root is not "DULO" in any letter case,
+// changes nothing. Otherwise the bank (when the block carries one), the
+// program, the trim and then the parameters are restored; no program is
+// selected and the voices play on.
+void DuloProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return;
+    xml->setTagName (stateType.toString());
+    auto state = juce::ValueTree::fromXml (*xml);
+
+    const auto bankData = state.getProperty (bankDataAttribute).toString();
+    if (bankData.isEmpty())
+    {
+        if (bankModified)
+        {
+            loadPatches();
+            bankName = "DULO factory";
+            bankModified = false;
+        }
+    }
+    else if (auto restored = parseBankText (bankData); ! restored.isEmpty())
+    {
+        patches.swapWith (restored);
+        bankName = state.getProperty (bankNameAttribute, "Bank").toString();
+        bankModified = true;
+    }
+
+    const int program = state.getProperty (programAttribute, 0);
+    currentProgram.store (juce::jlimit (0, patches.size() - 1, program), std::memory_order_release);
+    const auto trim = (float) (double) state.getProperty (trimAttribute, 1.0);
+    currentTrim.store (std::isfinite (trim) ? trim : 1.0f, std::memory_order_release);
+
+    for (const auto& attribute : { programAttribute, trimAttribute, bankNameAttribute, bankDataAttribute })
+        state.removeProperty (attribute, nullptr);
+    keepUnnamedParameters (state, apvts.copyState());
+    apvts.replaceState (state);
+}

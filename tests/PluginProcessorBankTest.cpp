@@ -1,0 +1,219 @@
+#include "ParamsChoices.h"
+#include "ParamsRoles.h"
+#include "PluginProcessor.h"
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using Dulo::bankToParam;
+using Dulo::paramDefs;
+
+namespace
+{
+// Counts the host's notifications of program changes.
+struct ProgramListener : juce::AudioProcessorListener
+{
+    int programChanges = 0;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        programChanges += details.programChanged ? 1 : 0;
+    }
+};
+
+void expectParametersHoldPatch (const DuloProcessor& p, int index)
+{
+    const auto& values = p.patches[index].values;
+    for (int j = 0; j < Dulo::numParams; ++j)
+        EXPECT_NEAR (bankToParam (j, values[(size_t) j]), p.rawValues[(size_t) j]->load(), 2.0e-5f)
+            << "patch " << index << ", " << paramDefs[(size_t) j].name;
+}
+} // namespace
+
+TEST (DuloProcessorBank, ConstructionSelectsTheFirstFactoryPatch)
+{
+    DuloProcessor p;
+    EXPECT_EQ (128, p.patches.size());
+    EXPECT_EQ (juce::String ("DULO factory"), p.bankName);
+    EXPECT_FALSE (p.bankModified);
+    EXPECT_EQ (128u, p.factoryTrims.size());
+    EXPECT_EQ (0, p.getCurrentProgram());
+    EXPECT_EQ (p.patches[0].trim, p.currentTrim.load());
+    EXPECT_TRUE (p.programChangePending);
+    for (const auto& patch : p.patches)
+        ASSERT_EQ (150u, patch.values.size()) << patch.name;
+    expectParametersHoldPatch (p, 0);
+}
+
+TEST (DuloProcessorBank, SelectingAProgram)
+{
+    DuloProcessor p;
+    p.setCurrentProgram (17);
+    EXPECT_EQ (17, p.getCurrentProgram());
+    EXPECT_EQ (p.patches[17].trim, p.currentTrim.load());
+    expectParametersHoldPatch (p, 17);
+
+    // The same index again pushes every value again and raises the flag.
+    p.programChangePending = false;
+    p.getParameters()[0]->setValueNotifyingHost (0.0f);
+    p.setCurrentProgram (17);
+    EXPECT_TRUE (p.programChangePending);
+    expectParametersHoldPatch (p, 17);
+
+    // Out of range: nothing changes, the flag included.
+    for (const int index : { -1, 128, 100000 })
+    {
+        p.programChangePending = false;
+        p.setCurrentProgram (index);
+        EXPECT_EQ (17, p.getCurrentProgram()) << index;
+        EXPECT_FALSE (p.programChangePending) << index;
+    }
+}
+
+TEST (DuloProcessorBank, StoredValuesArePushedAsTheNearestChoiceOrClamped)
+{
+    DuloProcessor p;
+    auto& values = p.patches.getReference (2).values;
+    values[86] = 13.0f;   // Arpeg1Octave: 12 ("2") is nearest
+    values[84] = 7.0f;    // Arpeg1ClockDivide: 8 and 6 tie, 8 comes first
+    values[0] = 9.0f;     // Osc1PhaseWidth runs to 4
+    values[149] = -9.0f;  // Osc1RvbAmt runs from -5
+    p.setCurrentProgram (2);
+    EXPECT_EQ (1.0f, p.rawValues[86]->load());
+    EXPECT_EQ (5.0f, p.rawValues[84]->load());
+    EXPECT_FLOAT_EQ (4.0f, p.rawValues[0]->load());
+    EXPECT_FLOAT_EQ (-5.0f, p.rawValues[149]->load());
+    EXPECT_EQ (9.0f, p.patches[2].values[0]) << "the patch keeps what it stores";
+}
+
+TEST (DuloProcessorBank, ProgramNames)
+{
+    DuloProcessor p;
+    EXPECT_EQ (p.patches[0].name, p.getProgramName (0));
+    EXPECT_EQ (juce::String(), p.getProgramName (-1));
+    EXPECT_EQ (juce::String(), p.getProgramName (p.getNumPrograms()));
+
+    const auto twoByte = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 40);
+    const struct
+    {
+        juce::String newName;
+        juce::String stored;
+    } cases[] = {
+        { " Warm,Pad ", "Warm Pad" },
+        { "Lead,", "Lead " },
+        { juce::String::repeatedString ("abcde", 10), juce::String::repeatedString ("abcde", 8) },
+        { twoByte, twoByte },
+        { twoByte + "x", twoByte },
+    };
+    for (const auto& c : cases)
+    {
+        DuloProcessor q;
+        ProgramListener listener;
+        q.addListener (&listener);
+        q.changeProgramName (3, c.newName);
+        EXPECT_EQ (c.stored, q.getProgramName (3)) << c.newName;
+        EXPECT_TRUE (q.bankModified);
+        EXPECT_EQ (1, listener.programChanges) << "the host re-reads the names";
+        q.removeListener (&listener);
+    }
+
+    const auto before = p.getProgramName (3);
+    for (const juce::String ignored : { "   ", "" })
+    {
+        p.changeProgramName (3, ignored);
+        EXPECT_EQ (before, p.getProgramName (3));
+        EXPECT_FALSE (p.bankModified);
+    }
+    p.changeProgramName (128, "Nowhere");
+    EXPECT_FALSE (p.bankModified);
+}
+
+TEST (DuloProcessorBank, CaptureWritesBankUnits)
+{
+    DuloProcessor p;
+    auto* divide = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[84]);
+    divide->setValueNotifyingHost (divide->convertTo0to1 (1.0f));  // the second choice, "32"
+    auto* width = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[0]);
+    width->setValueNotifyingHost (width->convertTo0to1 (3.25f));
+
+    DuloProcessor::Patch patch;
+    patch.name = "Kept";
+    patch.trim = 0.7f;
+    p.captureCurrent (patch);
+    ASSERT_EQ (150u, patch.values.size());
+    EXPECT_EQ (32.0f, patch.values[84]);
+    EXPECT_FLOAT_EQ (3.25f, patch.values[0]);
+    EXPECT_EQ (juce::String ("Kept"), patch.name);
+    EXPECT_EQ (0.7f, patch.trim);
+
+    patch.values.assign (200, 1.0f);
+    p.captureCurrent (patch);
+    EXPECT_EQ (150u, patch.values.size());
+}
+
+TEST (DuloProcessorBank, LoadingTwiceKeepsOneBank)
+{
+    DuloProcessor p;
+    p.loadPatches();
+    EXPECT_EQ (128, p.patches.size());
+    EXPECT_EQ (128u, p.factoryTrims.size());
+    for (const auto& patch : p.patches)
+        EXPECT_EQ (patch.trim, p.factoryTrims.at (patch.name));
+}
+
+namespace
+{
+class FactoryPatch : public ::testing::TestWithParam<int>
+{
+};
+
+// A chord inside each engine's key range, as the patch sets the ranges.
+std::vector<int> chordFor (const DuloProcessor& p)
+{
+    std::vector<int> keys;
+    const auto key = [&p] (int slot) {
+        return juce::jlimit (0, 127, (int) std::floor (p.rawValues[(size_t) Dulo::ids()[slot]]->load() * 12.8f));
+    };
+    for (const auto& [lower, upper] : { std::pair { key (Dulo::Role::Osc1LowerRange), key (Dulo::Role::Osc1UpperRange) },
+                                        { key (Dulo::Role::Osc2LowerRange), key (Dulo::Role::Osc2UpperRange) } })
+        if (lower <= upper)
+            for (const int offset : { 0, 4, 7 })
+                keys.push_back (juce::jlimit (lower, upper, juce::jlimit (lower, upper, 60) + offset));
+    return keys;
+}
+} // namespace
+
+TEST_P (FactoryPatch, PlaysAudiblyAndBounded)
+{
+    ProcessorHarness h;
+    auto& p = h.processor;
+    p.setCurrentProgram (GetParam());
+    SCOPED_TRACE (p.getProgramName (GetParam()).toStdString());
+
+    std::vector<std::pair<int, juce::MidiMessage>> chord;
+    for (const int key : chordFor (p))
+        chord.push_back ({ 0, juce::MidiMessage::noteOn (1, key, 0.8f) });
+    ASSERT_FALSE (chord.empty()) << "at least one engine has keys";
+
+    double power = 0.0;
+    int samples = 0;
+    for (int b = 0; b < 150; ++b)
+    {
+        const auto out = h.render (512, b == 0 ? chord : std::vector<std::pair<int, juce::MidiMessage>> {});
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                const float x = out.getSample (ch, i);
+                ASSERT_TRUE (std::isfinite (x));
+                ASSERT_LE (std::abs (x), 1.0f);
+                power += (double) x * x;
+                ++samples;
+            }
+    }
+    EXPECT_GT (10.0 * std::log10 (power / samples + 1.0e-30), -50.0) << "RMS level in dBFS";
+}
+
+INSTANTIATE_TEST_SUITE_P (AllPatches, FactoryPatch, ::testing::Range (0, 128));

@@ -1,0 +1,271 @@
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+juce::MemoryBlock savedState (DuloProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+// A state block around any text, its count adjusted to test the reader.
+juce::MemoryBlock blockOf (const juce::String& xml, int countAdjust = 0)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.write ("VC2!", 4);
+    out.writeInt ((int) xml.getNumBytesAsUTF8() + countAdjust);
+    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+void restore (DuloProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+void setFromHost (juce::AudioProcessorParameter& p, float normalised)
+{
+    p.beginChangeGesture();
+    p.setValueNotifyingHost (normalised);
+    p.endChangeGesture();
+}
+
+// What a restore may change, to compare before and after.
+struct Snapshot
+{
+    std::vector<float> parameters;
+    std::vector<juce::String> names;
+    int program;
+    float trim;
+    bool modified;
+    juce::String bankName;
+
+    explicit Snapshot (DuloProcessor& p)
+        : program (p.getCurrentProgram()), trim (p.currentTrim.load()), modified (p.bankModified), bankName (p.bankName)
+    {
+        for (const auto* raw : p.rawValues)
+            parameters.push_back (raw->load());
+        for (const auto& patch : p.patches)
+            names.push_back (patch.name);
+    }
+
+    bool operator== (const Snapshot& o) const
+    {
+        return parameters == o.parameters && names == o.names && program == o.program && trim == o.trim
+               && modified == o.modified && bankName == o.bankName;
+    }
+};
+} // namespace
+
+TEST (DuloProcessorState, TheBlockIsJucesXmlBlockOnOneLine)
+{
+    DuloProcessor processor;
+    processor.setCurrentProgram (5);
+    const auto block = savedState (processor);
+    const auto* bytes = static_cast<const char*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (0, std::memcmp (bytes, "VC2!", 4));
+    EXPECT_EQ (block.getSize() - 9, (size_t) juce::ByteOrder::littleEndianInt (bytes + 4));
+    EXPECT_EQ (0, bytes[block.getSize() - 1]);
+
+    const auto text = juce::String::fromUTF8 (bytes + 8, (int) block.getSize() - 9);
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <DULO program=\"5\" trim=\"")) << text.substring (0, 80);
+    EXPECT_FALSE (text.contains ("bankData")) << "the factory bank is not saved";
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (nullptr, xml);
+    EXPECT_EQ (150, xml->getNumChildElements());
+    for (const auto& def : Dulo::paramDefs)
+        EXPECT_NE (nullptr, xml->getChildByAttribute ("id", def.id)) << def.name;
+    EXPECT_DOUBLE_EQ ((double) processor.patches[5].trim, xml->getDoubleAttribute ("trim"));
+}
+
+TEST (DuloProcessorState, RoundTripWithTheFactoryBank)
+{
+    DuloProcessor source;
+    source.setCurrentProgram (9);
+    auto& params = source.getParameters();
+    for (int i = 0; i < params.size(); ++i)
+        setFromHost (*params[i], (float) ((i * 37) % 101) / 100.0f);
+
+    DuloProcessor restored;
+    restored.programChangePending = false;
+    restore (restored, savedState (source));
+
+    EXPECT_TRUE (Snapshot (source) == Snapshot (restored));
+    EXPECT_FALSE (restored.programChangePending) << "a restore selects no program";
+}
+
+TEST (DuloProcessorState, RoundTripWithAModifiedBank)
+{
+    DuloProcessor source;
+    source.changeProgramName (3, "My Pad");
+    source.patches.getReference (3).values[0] = 2.123456f;
+    source.patches.getReference (3).trim = 0.36218f;
+    source.bankName = "Studio";
+
+    DuloProcessor restored;
+    restore (restored, savedState (source));
+
+    ASSERT_EQ (source.patches.size(), restored.patches.size());
+    EXPECT_TRUE (restored.bankModified);
+    EXPECT_EQ (juce::String ("Studio"), restored.bankName);
+    EXPECT_EQ (juce::String ("My Pad"), restored.patches[3].name);
+    EXPECT_FLOAT_EQ (2.12346f, restored.patches[3].values[0]) << "values keep five decimals";
+    EXPECT_FLOAT_EQ (0.3622f, restored.patches[3].trim) << "trims keep four";
+    for (int p = 0; p < source.patches.size(); ++p)
+        for (int k = 0; k < 150; ++k)
+            ASSERT_NEAR (source.patches[p].values[(size_t) k], restored.patches[p].values[(size_t) k], 5.1e-6)
+                << p << ", " << k;
+}
+
+TEST (DuloProcessorState, BankDataLines)
+{
+    const struct
+    {
+        const char* what;
+        const char* bankData;
+        int patches;
+        float trim0;
+        float value0;  // Osc1PhaseWidth of the first patch
+    } cases[] = {
+        { "a name and a trim: every value at its default", "Solo,0.5", 1, 0.5f, 2.32f },
+        { "a trim above 50 is held at 50", "Loud,80,3", 1, 50.0f, 3.0f },
+        { "a trim that is no number counts 0, held at 0.05", "Odd,abc,1", 1, 0.05f, 1.0f },
+        { "a name alone is skipped", "Lonely&#10;Kept,1,2", 1, 1.0f, 2.0f },
+        { "blank lines are skipped", "&#10;A,1,1&#10;&#10;B,2,2&#10;", 2, 1.0f, 1.0f },
+        { "tokens past the 152nd are ignored", "Long,1,0.5,1,2,3", 1, 1.0f, 0.5f },
+    };
+    for (const auto& c : cases)
+    {
+        DuloProcessor processor;
+        restore (processor, blockOf (juce::String ("<DULO program=\"0\" trim=\"1\" bankName=\"B\" bankData=\"") + c.bankData + "\"/>"));
+        ASSERT_EQ (c.patches, processor.patches.size()) << c.what;
+        EXPECT_EQ (c.trim0, processor.patches[0].trim) << c.what;
+        EXPECT_EQ (c.value0, processor.patches[0].values[0]) << c.what;
+        EXPECT_EQ (150u, processor.patches[0].values.size()) << c.what;
+        EXPECT_TRUE (processor.bankModified) << c.what;
+    }
+
+    DuloProcessor processor;
+    restore (processor, blockOf ("<DULO bankData=\"Only&#10;Names\"/>"));
+    EXPECT_EQ (128, processor.patches.size()) << "no line gave a patch: the bank stays";
+    EXPECT_FALSE (processor.bankModified);
+
+    restore (processor, blockOf ("<DULO bankData=\"X,1\"/>"));
+    EXPECT_EQ (juce::String ("Bank"), processor.bankName) << "a bank without a name";
+}
+
+TEST (DuloProcessorState, ProgramIsClampedAndTrimIsNot)
+{
+    const struct
+    {
+        const char* attributes;
+        int program;
+        float trim;
+    } cases[] = {
+        { "program=\"500\" trim=\"80\"", 127, 80.0f },
+        { "program=\"-3\" trim=\"0.01\"", 0, 0.01f },
+        { "", 0, 1.0f },
+        { "program=\"7\" trim=\"nan\"", 7, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        DuloProcessor processor;
+        processor.setCurrentProgram (12);
+        restore (processor, blockOf (juce::String ("<DULO ") + c.attributes + "/>"));
+        EXPECT_EQ (c.program, processor.getCurrentProgram()) << c.attributes;
+        EXPECT_EQ (c.trim, processor.currentTrim.load()) << c.attributes;
+    }
+}
+
+TEST (DuloProcessorState, AStateWithoutABankDecidesAboutTheFactoryBank)
+{
+    DuloProcessor factory;
+    const auto factoryState = savedState (factory);
+
+    DuloProcessor modified;
+    modified.changeProgramName (0, "Renamed");
+    modified.bankName = "Mine";
+    restore (modified, factoryState);
+    EXPECT_FALSE (modified.bankModified);
+    EXPECT_EQ (juce::String ("DULO factory"), modified.bankName);
+    EXPECT_EQ (factory.patches[0].name, modified.patches[0].name) << "the factory bank is reloaded";
+
+    DuloProcessor untouched;
+    untouched.patches.getReference (1).name = "Changed in place";
+    restore (untouched, factoryState);
+    EXPECT_EQ (juce::String ("Changed in place"), untouched.patches[1].name) << "an unmodified bank stays";
+}
+
+TEST (DuloProcessorState, AStateWithoutParametersLeavesThem)
+{
+    DuloProcessor processor;
+    setFromHost (*processor.getParameters()[0], 0.25f);
+    const auto before = processor.rawValues[0]->load();
+    restore (processor, blockOf ("<DULO program=\"4\" trim=\"2\" bankData=\"One,1,1\"/>"));
+    EXPECT_EQ (before, processor.rawValues[0]->load());
+    EXPECT_EQ (0, processor.getCurrentProgram()) << "clamped into the restored bank of one";
+    EXPECT_EQ (2.0f, processor.currentTrim.load());
+}
+
+TEST (DuloProcessorState, DamagedBlocksChangeNothing)
+{
+    const juce::String changed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+                                  "<DULO program=\"3\" trim=\"2\" bankData=\"X,1\"><PARAM id=\"p0000798B\" value=\"3.5\"/></DULO>";
+    const auto good = blockOf (changed);
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    const int length = (int) changed.getNumBytesAsUTF8();
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    } cases[] = {
+        { "empty", {} },
+        { "8 bytes", juce::MemoryBlock (good.getData(), 8) },
+        { "wrong magic", wrongMagic },
+        { "count 0", blockOf (changed, -length) },
+        { "negative count", blockOf (changed, -length - 5) },
+        { "not XML", blockOf ("this is no xml") },
+        { "another root", blockOf ("<OTHER program=\"3\"><PARAM id=\"p0000798B\" value=\"3.5\"/></OTHER>") },
+        { "a root that only starts like it", blockOf ("<DULOX program=\"3\"/>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        DuloProcessor processor;
+        const Snapshot before (processor);
+        restore (processor, c.block);
+        EXPECT_TRUE (before == Snapshot (processor)) << c.what;
+    }
+
+    DuloProcessor processor;
+    restore (processor, good);
+    EXPECT_EQ (3.5f, processor.rawValues[0]->load()) << "the well-formed block is read";
+    EXPECT_EQ (1, processor.patches.size());
+}
+
+TEST (DuloProcessorState, RootIsMatchedWithoutLetterCaseAndCountIsBoundedByTheBlock)
+{
+    DuloProcessor processor;
+    restore (processor, blockOf ("<dulo><PARAM id=\"p0000798B\" value=\"1.5\"/></dulo>"));
+    EXPECT_EQ (1.5f, processor.rawValues[0]->load());
+    const auto saved = savedState (processor);
+    EXPECT_EQ (juce::String ("DULO"), juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize())->getTagName());
+
+    restore (processor, blockOf ("<DULO><PARAM id=\"p0000798B\" value=\"2.5\"/></DULO>", 1000));
+    EXPECT_EQ (2.5f, processor.rawValues[0]->load());
+}
