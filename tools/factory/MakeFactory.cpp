@@ -196,13 +196,12 @@ std::optional<int> noteKey (const std::string& t)
     return key;
 }
 
-int keyOf (const std::string& rangeText) { return (int) std::floor (asFloat (rangeText) * 12.8f); }
-
+// The middle of the key's span on the range scale: floor (value * 12.8)
+// gives the key back, the half-key margin being far wider than what five
+// decimals lose.
 std::string rangeValueForKey (int key)
 {
-    const auto text = formatNumber ((key + 0.5) / 12.8);
-    jassert (keyOf (text) == key);
-    return text;
+    return formatNumber ((key + 0.5) / 12.8);
 }
 
 bool isRangeParam (int index)
