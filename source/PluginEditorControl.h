@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class DuloProcessor;
+
+// One image-drawn control of the editor, bound to its parameter (a range
+// bar to two) through parameter attachments: knobs, bars, toggles, value
+// buttons, choice lists, key-range bars, the keyboard picture and the wave
+// display. Every change it makes is a host gesture.
+class ArtControl : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    ArtControl (DuloProcessor& processor, const juce::String& kind, int param, int arg, juce::Rectangle<int> bounds);
+    ~ArtControl() override;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    void paint (juce::Graphics& g) override;
+
+    void updateTip();
+
+    const juce::String kind;
+    const int param;
+    const int arg;
+    juce::RangedAudioParameter* parameter = nullptr;
+    juce::RangedAudioParameter* upperParameter = nullptr;
+    DuloProcessor* processor;
+    std::unique_ptr<juce::ParameterAttachment> attachment;
+    std::unique_ptr<juce::ParameterAttachment> upperAttachment;
+    juce::Image strip;
+    int frameCount = 1;
+    int frameWidth = 0;
+    int frameHeight = 0;
+    juce::Point<int> stripOffset;
+    juce::Rectangle<int> box;
+    float dragStart = 0.0f;
+    bool dragging = false;
+    bool inverted = false;
+    bool draggingUpper = false;
+
+private:
+    void parameterChanged (float);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArtControl)
+};
