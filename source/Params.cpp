@@ -1,7 +1,5 @@
 #include "Params.h"
 
-#include <string_view>
-
 namespace Dulo
 {
 constexpr std::array<ParamDef, numParams> paramDefs { {
@@ -174,20 +172,9 @@ constexpr bool wellFormed (const ParamDef& def)
         return def.min == 0.0f && def.max == 0.0f && ! def.inverted;
     return def.min < def.max && def.min <= def.defaultValue && def.defaultValue <= def.max;
 }
-
-constexpr bool allDistinct()
-{
-    for (size_t i = 0; i < paramDefs.size(); ++i)
-        for (size_t j = i + 1; j < paramDefs.size(); ++j)
-            if (std::string_view (paramDefs[i].id) == paramDefs[j].id
-                || std::string_view (paramDefs[i].name) == paramDefs[j].name)
-                return false;
-    return true;
-}
 } // namespace
 
 static_assert (countIf (isChoice) == 18, "18 choice parameters, 132 continuous");
 static_assert (countIf ([] (const ParamDef& d) { return d.inverted; }) == 8, "eight inverted parameters");
 static_assert (countIf (wellFormed) == numParams, "every range holds its default");
-static_assert (allDistinct(), "identifiers and names are unique");
 } // namespace Dulo

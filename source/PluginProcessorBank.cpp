@@ -2,8 +2,7 @@
 
 #include "DuloAssets.h"
 #include "ParamsChoices.h"
-
-#include <cmath>
+#include "PluginProcessorPatchText.h"
 
 using namespace Dulo;
 
@@ -19,12 +18,6 @@ juce::StringArray linesOf (const char* data, int size)
     return lines;
 }
 
-// A trim read from text: held to 0.05 .. 50; what is no number counts 0.
-float clampTrim (float trim) noexcept
-{
-    return std::isfinite (trim) ? juce::jlimit (0.05f, 50.0f, trim) : 0.05f;
-}
-
 // Every patch carries one value per parameter: a short line is completed
 // with the defaults, a long one cut.
 void completeValues (std::vector<float>& values)
@@ -36,13 +29,12 @@ void completeValues (std::vector<float>& values)
 
 DuloProcessor::Patch parsePatch (const juce::String& line)
 {
-    juce::StringArray tokens;
-    tokens.addTokens (line, ",", "");
+    const auto tokens = PatchText::fields (line);
 
     DuloProcessor::Patch patch;
     patch.name = tokens.isEmpty() ? juce::String() : tokens[0];
     for (int t = 1; t < tokens.size(); ++t)
-        patch.values.push_back (tokens[t].getFloatValue());
+        patch.values.push_back (PatchText::number (tokens[t]));
     completeValues (patch.values);
     return patch;
 }
@@ -58,7 +50,7 @@ void DuloProcessor::loadPatches()
     {
         auto patch = parsePatch (lines[i]);
         if (i < trims.size())
-            patch.trim = clampTrim (trims[i].getFloatValue());
+            patch.trim = PatchText::trim (trims[i]);
         factoryTrims[patch.name] = patch.trim;
         patches.add (std::move (patch));
     }

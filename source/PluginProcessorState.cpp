@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginProcessorPatchText.h"
 
 #include <cmath>
 
@@ -34,18 +35,15 @@ juce::Array<DuloProcessor::Patch> parseBankText (const juce::String& text)
     juce::Array<DuloProcessor::Patch> patches;
     for (const auto& line : juce::StringArray::fromLines (text))
     {
-        juce::StringArray tokens;
-        tokens.addTokens (line, ",", "");
+        const auto tokens = PatchText::fields (line);
         if (tokens.size() < 2)
             continue;
 
         DuloProcessor::Patch patch;
         patch.name = tokens[0];
-        const float trim = tokens[1].getFloatValue();
-        patch.trim = std::isfinite (trim) ? juce::jlimit (0.05f, 50.0f, trim) : 0.05f;
+        patch.trim = PatchText::trim (tokens[1]);
         for (int k = 0; k < numParams; ++k)
-            patch.values.push_back (k + 2 < tokens.size() ? tokens[k + 2].getFloatValue()
-                                                          : paramDefs[(size_t) k].defaultValue);
+            patch.values.push_back (k + 2 < tokens.size() ? PatchText::number (tokens[k + 2]) : paramDefs[(size_t) k].defaultValue);
         patches.add (std::move (patch));
     }
     return patches;
@@ -56,9 +54,30 @@ juce::Array<DuloProcessor::Patch> parseBankText (const juce::String& text)
 void keepUnnamedParameters (juce::ValueTree& state, const juce::ValueTree& current)
 {
     static const juce::Identifier id { "id" };
-    for (const auto& child : current)
-        if (! state.getChildWithProperty (id, child[id]).isValid())
-            state.appendChild (child.createCopy(), nullptr);
+    for (const auto& def : paramDefs)
+        if (! state.getChildWithProperty (id, def.id).isValid())
+            if (const auto child = current.getChildWithProperty (id, def.id); child.isValid())
+                state.appendChild (child.createCopy(), nullptr);
+}
+
+// The XML element of a state block: the magic, a count of at least 1, then
+// that many bytes of text (or up to the block's end). Text that is not
+// valid UTF-8 makes the block damaged, as JUCE's readers assume it.
+std::unique_ptr<juce::XmlElement> stateElement (const void* data, int sizeInBytes)
+{
+    constexpr int headerSize = 8;
+    if (data == nullptr || sizeInBytes <= headerSize
+        || juce::ByteOrder::littleEndianInt (data) != juce::ByteOrder::littleEndianInt ("VC2!"))
+        return {};
+    const auto count = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
+    if (count < 1)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + headerSize;
+    const int length = std::min (count, sizeInBytes - headerSize);
+    if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return {};
+    return juce::parseXML (juce::String::fromUTF8 (text, length));
 }
 } // namespace
 
@@ -86,7 +105,7 @@ void DuloProcessor::getStateInformation (juce::MemoryBlock& destData)
 // selected and the voices play on.
 void DuloProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = stateElement (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
         return;
     xml->setTagName (stateType.toString());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 using Dulo::paramDefs;
@@ -39,5 +40,15 @@ TEST (ParamDefs, IdentifiersAreParameterHandlesInHex)
         EXPECT_EQ ('p', id[0]);
         EXPECT_EQ (std::string::npos, id.find_first_not_of ("0123456789ABCDEF", 1));
         EXPECT_LE (std::stoul (id.substr (1), nullptr, 16), 32757ul);
+    }
+}
+
+TEST (ParamDefs, IdentifiersAndNamesAreDistinct)
+{
+    std::set<std::string> ids, names;
+    for (const auto& def : paramDefs)
+    {
+        EXPECT_TRUE (ids.insert (def.id).second) << def.id;
+        EXPECT_TRUE (names.insert (def.name).second) << def.name;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -14,17 +15,22 @@ juce::MemoryBlock savedState (DuloProcessor& processor)
     return block;
 }
 
-// A state block around any text, its count adjusted to test the reader.
-juce::MemoryBlock blockOf (const juce::String& xml, int countAdjust = 0)
+// A state block around any bytes, its count adjusted to test the reader.
+juce::MemoryBlock rawBlockOf (const std::string& text, int countAdjust = 0)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.write ("VC2!", 4);
-    out.writeInt ((int) xml.getNumBytesAsUTF8() + countAdjust);
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeInt ((int) text.size() + countAdjust);
+    out.write (text.data(), text.size());
     out.writeByte (0);
     out.flush();
     return block;
+}
+
+juce::MemoryBlock blockOf (const juce::String& xml, int countAdjust = 0)
+{
+    return rawBlockOf (xml.toStdString(), countAdjust);
 }
 
 void restore (DuloProcessor& processor, const juce::MemoryBlock& block)
@@ -242,6 +248,8 @@ TEST (DuloProcessorState, DamagedBlocksChangeNothing)
         { "not XML", blockOf ("this is no xml") },
         { "another root", blockOf ("<OTHER program=\"3\"><PARAM id=\"p0000798B\" value=\"3.5\"/></OTHER>") },
         { "a root that only starts like it", blockOf ("<DULOX program=\"3\"/>") },
+        { "text ending in a UTF-8 lead byte", rawBlockOf ("<DULO program=\"3\">\xff") },
+        { "a stray UTF-8 continuation byte in the bank", rawBlockOf ("<DULO bankData=\"a,\xac" "0.1\"/>") },
     };
 
     for (const auto& c : cases)
@@ -268,4 +276,21 @@ TEST (DuloProcessorState, RootIsMatchedWithoutLetterCaseAndCountIsBoundedByTheBl
 
     restore (processor, blockOf ("<DULO><PARAM id=\"p0000798B\" value=\"2.5\"/></DULO>", 1000));
     EXPECT_EQ (2.5f, processor.rawValues[0]->load());
+}
+
+TEST (DuloProcessorState, UnknownParametersAndNonNumbersLeaveNoTrace)
+{
+    DuloProcessor processor;
+    for (const char* id : { "pFFFFFFF1", "pFFFFFFF2", "pFFFFFFF3" })
+        restore (processor, blockOf (juce::String ("<DULO><PARAM id=\"") + id + "\" value=\"1\"/></DULO>"));
+    const auto saved = savedState (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (nullptr, xml);
+    EXPECT_LE (xml->getNumChildElements(), 151) << "unknown entries do not pile up from restore to restore";
+
+    restore (processor, blockOf ("<DULO bankData=\"Odd,nan,nan,inf\"/>"));
+    ASSERT_EQ (1, processor.patches.size());
+    EXPECT_EQ (0.05f, processor.patches[0].trim);
+    EXPECT_EQ (0.0f, processor.patches[0].values[0]);
+    EXPECT_EQ (0.0f, processor.patches[0].values[1]);
 }
