@@ -1,0 +1,87 @@
+#include "PluginEditor.h"
+
+#include "PluginEditorArt.h"
+#include "PluginEditorLayout.h"
+#include "PluginProcessor.h"
+
+namespace
+{
+constexpr int panelSize = 690;
+
+const std::array<juce::Rectangle<int>, 8> buttonAreas { {
+    { 16, 656, 72, 22 },   // LOAD PATCH
+    { 92, 656, 72, 22 },   // SAVE PATCH
+    { 176, 656, 24, 22 },  // <
+    { 204, 656, 214, 22 }, // patch number and name
+    { 422, 656, 24, 22 },  // >
+    { 450, 656, 62, 22 },  // RENAME
+    { 524, 656, 72, 22 },  // LOAD BANK
+    { 600, 656, 72, 22 },  // SAVE BANK
+} };
+} // namespace
+
+DuloPanel::DuloPanel (DuloProcessor& p)
+    : processor (p), tooltips (this, 600)
+{
+    setSize (panelSize, panelSize);
+    background = DuloArt::asset ("background_png");
+
+    for (const auto& def : Dulo::controlDefs)
+    {
+        const juce::Rectangle<int> bounds { def.bounds[0], def.bounds[1], def.bounds[2], def.bounds[3] };
+        addAndMakeVisible (controls.add (new ArtControl (p, juce::String (def.kind), def.param, def.arg, bounds)));
+    }
+
+    for (auto* control : controls)
+        if (control->kind == "range")
+            control->toFront (false);
+
+    buttons = buttonAreas;
+    shownName = p.getProgramName (p.getCurrentProgram());
+    startTimer (100);
+}
+
+DuloPanel::~DuloPanel()
+{
+    stopTimer();
+}
+
+void DuloPanel::paint (juce::Graphics& g)
+{
+    g.drawImage (background, 0, 0, panelSize, panelSize, 0, 0, panelSize, panelSize);
+}
+
+// Picks up a renamed or newly selected program's name.
+void DuloPanel::timerCallback()
+{
+    const auto name = processor.getProgramName (processor.getCurrentProgram());
+    if (name == shownName)
+        return;
+
+    shownName = name;
+    repaint (buttons[3]);
+}
+
+DuloEditor::DuloEditor (DuloProcessor& p)
+    : AudioProcessorEditor (p), panel (p)
+{
+    addAndMakeVisible (panel);
+    setResizable (true, true);
+    setResizeLimits (panelSize / 2, panelSize / 2, panelSize * 2, panelSize * 2);
+    getConstrainer()->setFixedAspectRatio (1.0);
+    setSize (panelSize, panelSize);
+}
+
+DuloEditor::~DuloEditor() = default;
+
+void DuloEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+// The panel keeps its size at the origin and is scaled by width alone.
+void DuloEditor::resized()
+{
+    panel.setBounds (0, 0, panel.getWidth(), panel.getHeight());
+    panel.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) panelSize));
+}

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ParamsChoices.h"
+#include "PluginEditor.h"
 
 namespace
 {
@@ -54,7 +55,7 @@ bool DuloProcessor::acceptsMidi() const { return true; }
 bool DuloProcessor::producesMidi() const { return false; }
 bool DuloProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* DuloProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* DuloProcessor::createEditor() { return new DuloEditor (*this); }
 bool DuloProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new DuloProcessor(); }

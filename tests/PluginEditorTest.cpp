@@ -1,6 +1,8 @@
 #include "Params.h"
 #include "ParamsRoles.h"
+#include "PluginEditor.h"
 #include "PluginEditorLayout.h"
+#include "PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,6 +19,21 @@ using Dulo::require;
 
 namespace
 {
+juce::Rectangle<int> rowBounds (int row)
+{
+    const auto& b = controlDefs[(size_t) row].bounds;
+    return { b[0], b[1], b[2], b[3] };
+}
+
+// An editor made the way a host makes it.
+struct OpenEditor
+{
+    DuloProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> window { processor.createEditor() };
+    DuloEditor& editor = dynamic_cast<DuloEditor&> (*window);
+    DuloPanel& panel = editor.panel;
+};
+
 TEST (ControlLayout, KindCountsAndPlacement)
 {
     const std::map<std::string, int> expected { { "knob", 51 }, { "toggle", 38 }, { "bar", 21 },
@@ -145,6 +162,147 @@ TEST (ControlLayout, SampledRows)
         EXPECT_EQ (def.bounds[1], r.y) << "row " << r.row;
         EXPECT_EQ (def.bounds[2], r.width) << "row " << r.row;
         EXPECT_EQ (def.bounds[3], r.height) << "row " << r.row;
+    }
+}
+
+TEST (Editor, OpensSquareAtUnitScale)
+{
+    OpenEditor e;
+    EXPECT_EQ (e.editor.getBounds(), juce::Rectangle<int> (690, 690));
+    EXPECT_EQ (e.panel.getBounds(), juce::Rectangle<int> (690, 690));
+    EXPECT_TRUE (e.panel.getTransform().isIdentity());
+    EXPECT_TRUE (e.editor.isResizable());
+    EXPECT_NE (e.editor.resizableCorner, nullptr);
+}
+
+// The panel stays 690 x 690 at the origin and is scaled by width / 690.
+TEST (Editor, ScalesThePanelByWidth)
+{
+    OpenEditor e;
+    for (const int width : { 345, 1380, 517, 690 })
+    {
+        e.editor.setSize (width, width);
+        const auto s = (float) ((double) width / 690.0);
+        EXPECT_EQ (e.panel.getBounds(), juce::Rectangle<int> (690, 690)) << width;
+        EXPECT_EQ (e.panel.getTransform(), juce::AffineTransform::scale (s)) << width;
+    }
+    e.editor.setSize (345, 345);
+    EXPECT_FLOAT_EQ (e.panel.getTransform().mat00, 0.5f);
+    EXPECT_EQ (e.panel.getBoundsInParent(), juce::Rectangle<int> (345, 345));
+    e.editor.setSize (1380, 1380);
+    EXPECT_FLOAT_EQ (e.panel.getTransform().mat11, 2.0f);
+    EXPECT_EQ (e.panel.getBoundsInParent(), juce::Rectangle<int> (1380, 1380));
+}
+
+// Whatever size is asked for, the window stays square within 345..1380.
+TEST (Editor, ResizeLimitsAndAspect)
+{
+    OpenEditor e;
+    auto* constrainer = e.editor.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 345);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 345);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 1380);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 1380);
+    EXPECT_EQ (constrainer->getFixedAspectRatio(), 1.0);
+
+    struct Case
+    {
+        int width, height;
+        int expected; // the resulting side, 0 when any side in range will do
+    };
+    const Case cases[] = { { 100, 100, 345 }, { 2000, 2000, 1380 }, { 900, 900, 900 },
+                           { 800, 600, 0 },   { 500, 1200, 0 },    { 3000, 200, 0 } };
+    for (const auto& c : cases)
+    {
+        e.editor.setBoundsConstrained ({ 0, 0, c.width, c.height });
+        const auto w = e.editor.getWidth();
+        EXPECT_EQ (e.editor.getHeight(), w) << c.width << " x " << c.height;
+        EXPECT_GE (w, 345) << c.width << " x " << c.height;
+        EXPECT_LE (w, 1380) << c.width << " x " << c.height;
+        if (c.expected != 0)
+        {
+            EXPECT_EQ (w, c.expected);
+        }
+        EXPECT_EQ (e.panel.getTransform(), juce::AffineTransform::scale ((float) ((double) w / 690.0)))
+            << c.width << " x " << c.height;
+    }
+}
+
+TEST (Editor, PanelStartsWithItsControlsAndTheProgramName)
+{
+    DuloProcessor processor;
+    processor.setCurrentProgram (5);
+    DuloPanel panel (processor);
+
+    ASSERT_EQ (panel.controls.size(), 145);
+    for (int row = 0; row < 145; ++row)
+    {
+        const auto* control = panel.controls[row];
+        const auto& def = controlDefs[(size_t) row];
+        EXPECT_EQ (control->kind, juce::String (def.kind)) << row;
+        EXPECT_EQ (control->param, def.param) << row;
+        EXPECT_EQ (control->arg, def.arg) << row;
+        EXPECT_EQ (control->getBounds(), rowBounds (row)) << row;
+        EXPECT_EQ (control->getParentComponent(), &panel) << row;
+        EXPECT_TRUE (control->isVisible()) << row;
+    }
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (690, 690));
+    EXPECT_EQ (panel.pressed, -1);
+    EXPECT_EQ (panel.shownName, processor.getProgramName (5));
+    EXPECT_EQ (panel.chooser, nullptr);
+    EXPECT_EQ (panel.tooltips.getParentComponent(), &panel);
+}
+
+// The range bars are brought above the keyboard picture they overlap.
+TEST (Editor, PanelStacksRangesAboveTheKeys)
+{
+    OpenEditor e;
+    std::vector<int> order;
+    for (auto* child : e.panel.getChildren())
+        if (auto* control = dynamic_cast<ArtControl*> (child))
+            order.push_back (e.panel.controls.indexOf (control));
+
+    std::vector<int> expected;
+    for (int row = 0; row <= 141; ++row)
+        expected.push_back (row);
+    expected.insert (expected.end(), { 143, 142, 144 });
+    EXPECT_EQ (order, expected);
+}
+
+// A window point (x, y) reaches the panel at (x / s, y / s), so each control
+// is found at its own place at any size; where a range bar lies over the
+// keyboard picture the bar takes the click, and the picture takes none.
+TEST (Editor, WindowPointsMapIntoThePanel)
+{
+    OpenEditor e;
+    struct Probe
+    {
+        int x, y; // panel coordinates
+        int row;  // the control found there, -1 for the panel itself
+    };
+    const Probe probes[] = {
+        { 516, 40, 0 },    { 636, 88, 20 },   { 398, 110, 32 },  { 88, 259, 61 },
+        { 60, 510, 100 },  { 629, 543, 141 }, { 300, 565, 142 }, { 300, 624, 144 },
+        { 300, 595, -1 },  { 36, 79, -1 },
+    };
+    e.editor.setVisible (true); // as a host shows it
+    for (const double s : { 0.5, 1.0, 2.0 })
+    {
+        const int width = (int) (690.0 * s);
+        e.editor.setSize (width, width);
+        for (const auto& p : probes)
+        {
+            const juce::Point<float> inWindow { (float) (p.x * s), (float) (p.y * s) };
+            const auto inPanel = e.panel.getLocalPoint (&e.editor, inWindow);
+            EXPECT_NEAR (inPanel.x, (double) p.x, 1.0e-3) << s;
+            EXPECT_NEAR (inPanel.y, (double) p.y, 1.0e-3) << s;
+
+            juce::Component* expected = &e.panel;
+            if (p.row >= 0)
+                expected = e.panel.controls[p.row];
+            EXPECT_EQ (e.editor.getComponentAt (inWindow), expected) << "scale " << s << " at " << p.x << ", " << p.y;
+        }
     }
 }
 } // namespace
