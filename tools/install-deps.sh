@@ -3,7 +3,7 @@
 # those that its tests need as well. Installs only what is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source juce-tools fontconfig-config fonts-dejavu-core)
+packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source juce-tools fontconfig-config fonts-dejavu-core fonts-liberation)
 if [ "${1:-}" = "--tests" ]; then
     packages+=(libgtest-dev libbenchmark-dev lilv-utils)
 fi
