@@ -1,0 +1,405 @@
+#include "PluginEditorControl.h"
+
+#include "Params.h"
+#include "ParamsChoices.h"
+#include "ParamsRoles.h"
+#include "PluginEditorArt.h"
+#include "PluginProcessor.h"
+#include "engine/WaveBank.h"
+
+namespace
+{
+constexpr int knobSize = 34;
+constexpr float wheelStep = 1.0f / 60.0f;
+
+// The film strip of a kind: resource, frame count and where a frame sits.
+struct StripSpec
+{
+    const char* kind;
+    const char* resource;
+    int frames;
+    juce::Point<int> offset;
+};
+
+const StripSpec stripSpecs[] {
+    { "knob", "knob_png", 61, { 0, 12 } },
+    { "knob40", "knob_png", 61, { 0, 0 } },
+    { "bar", "bar_png", 61, { 0, 12 } },
+    { "toggle", "toggle_png", 2, { 0, 12 } },
+    { "button", "button_png", 2, { 0, 0 } },
+};
+
+bool isKnobKind (const juce::String& kind)
+{
+    return kind == "knob" || kind == "knob40" || kind == "bar";
+}
+
+// The value in the parameter's own range (a choice's index); 0 for none.
+float plainValue (const juce::RangedAudioParameter* p)
+{
+    return p == nullptr ? 0.0f : p->convertFrom0to1 (p->getValue());
+}
+
+// The normalised value as the strip shows it: reversed when inverted.
+float shownValue (const ArtControl& c)
+{
+    const auto v = c.parameter->getValue();
+    return c.inverted ? 1.0f - v : v;
+}
+
+// Key-range values 0..10 name MIDI keys 0..127, 12.8 keys a unit.
+juce::String keyName (float value)
+{
+    const auto key = juce::jlimit (0, 127, (int) std::floor (value * 12.8f));
+    return juce::MidiMessage::getMidiNoteName (key, true, true, 4);
+}
+
+void sendComplete (const ArtControl& c, float plain)
+{
+    if (c.attachment != nullptr)
+        c.attachment->setValueAsCompleteGesture (plain);
+}
+
+juce::ParameterAttachment* dragAttachment (const ArtControl& c)
+{
+    return c.kind == "range" && c.draggingUpper ? c.upperAttachment.get() : c.attachment.get();
+}
+
+void paintKeys (juce::Graphics& g)
+{
+    static const juce::Image keys = DuloArt::asset ("keys_png");
+    if (keys.isValid())
+        g.drawImageAt (keys, 0, 0);
+}
+
+// The current choice's label, in the printed box or in a box of its own as
+// wide as the widest label plus 12.
+void paintList (const ArtControl& c, juce::Graphics& g)
+{
+    const auto& labels = Dulo::choices()[(size_t) c.param].labels;
+    const auto font = DuloArt::editorFont (10.0f);
+    juce::Rectangle<int> textArea;
+
+    if (c.box.getWidth() >= 1 && c.box.getHeight() >= 1)
+    {
+        textArea = { c.box.getX() + 3, c.box.getY() + 1, juce::jmax (c.box.getWidth() - 6, 0),
+                     juce::jmax (c.box.getHeight() - 2, 0) };
+    }
+    else
+    {
+        int widest = 0;
+        for (const auto& label : labels)
+            widest = juce::jmax (widest, (int) std::ceil (DuloArt::textWidth (font, label)));
+        const juce::Rectangle<int> ownBox { 0, 13, juce::jmin (12 + widest, c.getWidth()), 15 };
+
+        g.setColour (DuloArt::boxColour);
+        g.fillRect (ownBox);
+        g.setColour (juce::Colour (0xff5a5a5a));
+        g.drawRect (ownBox, 1);
+        textArea = { 2, 13, juce::jmax (ownBox.getWidth() - 4, 0), 15 };
+    }
+
+    const int index = juce::roundToInt (plainValue (c.parameter));
+    const auto text = juce::isPositiveAndBelow (index, labels.size()) ? labels[index] : juce::String();
+
+    g.setColour (DuloArt::textColour);
+    g.setFont (font);
+    g.drawFittedText (text, textArea, juce::Justification::centred, 1, 0.7f);
+}
+
+// One cycle of level 3 of the current wave scaled to its peak: n + 1 points
+// from x 2 (n = width - 4), y = 20 - 6 * sample / peak.
+void paintWave (const ArtControl& c, juce::Graphics& g)
+{
+    const int wave = c.parameter == nullptr ? 0 : juce::jlimit (0, 10, juce::roundToInt (plainValue (c.parameter)));
+    const float* s = Dulo::WaveBank::get().levelData (wave, 3);
+
+    float peak = 0.001f;
+    for (int i = 0; i < Dulo::WaveBank::cycleLength; ++i)
+        peak = juce::jmax (peak, std::abs (s[i]));
+
+    const auto y = [peak] (float v) { return 20.0f - 6.0f * v / peak; };
+    const int n = (int) ((float) c.getWidth() - 4.0f);
+
+    juce::Path path;
+    if (n >= 0)
+    {
+        path.startNewSubPath (2.0f, y (s[0]));
+        for (int i = 1; i <= n; ++i)
+            path.lineTo ((float) (i + 2), y (s[(2047u * (unsigned) i) / (unsigned) n]));
+    }
+
+    g.setColour (juce::Colour (0xff60ff60));
+    g.strokePath (path, juce::PathStrokeType (1.0f));
+}
+
+// A bar from the lower to the upper key value (0..10 across the width), at
+// least 2 pixels wide.
+void paintRange (const ArtControl& c, juce::Graphics& g)
+{
+    const auto width = (float) c.getWidth();
+    const float x0 = plainValue (c.parameter) * width / 10.0f;
+    const float barWidth = juce::jmax (plainValue (c.upperParameter) * width / 10.0f - x0, 2.0f);
+    const juce::Rectangle<float> bar { x0, 6.0f, barWidth, (float) c.getHeight() - 12.0f };
+
+    g.setColour (DuloArt::rangeColour.withAlpha ((juce::uint8) 0xd9));
+    g.fillRect (bar);
+    g.setColour (juce::Colours::black);
+    g.drawRect (bar, 1.0f);
+}
+
+// The selected frame straight out of the strip; a "knob" scales it to 34 x 34.
+void paintFrame (const ArtControl& c, juce::Graphics& g)
+{
+    const auto destination = c.kind == "knob"
+        ? juce::Rectangle<int> ((c.getWidth() - knobSize) / 2, c.stripOffset.y, knobSize, knobSize)
+        : juce::Rectangle<int> (c.stripOffset.x, c.stripOffset.y, c.frameWidth, c.frameHeight);
+
+    g.drawImage (c.strip, destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(), 0,
+                 c.frameIndex() * c.frameHeight, c.frameWidth, c.frameHeight);
+}
+
+// A plain click steps to the next choice, wrapping; a right- or Ctrl-click
+// opens the menu of all choices with the current one ticked.
+void pressList (ArtControl& c, const juce::MouseEvent& event)
+{
+    const auto& labels = Dulo::choices()[(size_t) c.param].labels;
+    const int n = labels.size();
+    if (n == 0)
+        return;
+
+    const int current = juce::roundToInt (plainValue (c.parameter));
+
+    if (event.mods.isRightButtonDown() || event.mods.isCtrlDown())
+    {
+        juce::PopupMenu menu;
+        for (int k = 0; k < n; ++k)
+            menu.addItem (k + 1, labels[k], true, k == current);
+
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&c),
+                            [safe = juce::Component::SafePointer<ArtControl> (&c)] (int result)
+                            { ArtControl::listMenuResult (safe, result); });
+        return;
+    }
+
+    sendComplete (c, (float) ((current + 1) % n));
+}
+
+// The nearer handle, the lower one on a tie, opens the drag gesture.
+void pressRange (ArtControl& c, const juce::MouseEvent& event)
+{
+    const auto x = event.position.x;
+    const auto w = (float) c.getWidth();
+    const float dU = std::abs (x - plainValue (c.upperParameter) * w / 10.0f);
+    const float dL = std::abs (x - plainValue (c.parameter) * w / 10.0f);
+    c.draggingUpper = dU < dL;
+    dragAttachment (c)->beginGesture();
+    c.dragging = true;
+}
+
+// The picked handle follows the pointer but stops on the other handle.
+void dragRange (const ArtControl& c, const juce::MouseEvent& event)
+{
+    const float v = juce::jlimit (0.0f, 10.0f, event.position.x / (float) c.getWidth() * 10.0f);
+    if (c.draggingUpper)
+        c.upperAttachment->setValueAsPartOfGesture (juce::jmax (v, plainValue (c.parameter)));
+    else
+        c.attachment->setValueAsPartOfGesture (juce::jmin (v, plainValue (c.upperParameter)));
+}
+
+// The shown value moves by the vertical distance since the press: 150
+// pixels (a bar 64) per full range, five times finer with Shift.
+void dragKnob (const ArtControl& c, const juce::MouseEvent& event)
+{
+    const float scale = event.mods.isShiftDown() ? 0.2f : 1.0f;
+    const int dy = juce::roundToInt (event.position.y - event.mouseDownPosition.y);
+    const float span = c.kind == "bar" ? 64.0f : 150.0f;
+    auto n = juce::jlimit (0.0f, 1.0f, c.dragStart - ((float) dy / span) * scale);
+    if (c.inverted)
+        n = 1.0f - n;
+    c.attachment->setValueAsPartOfGesture (c.parameter->convertFrom0to1 (n));
+}
+} // namespace
+
+ArtControl::ArtControl (DuloProcessor& p, const juce::String& kindToUse, int paramToUse, int argToUse,
+                        juce::Rectangle<int> bounds)
+    : kind (kindToUse), param (paramToUse), arg (argToUse), processor (&p)
+{
+    for (const auto& spec : stripSpecs)
+    {
+        if (kind == spec.kind)
+        {
+            strip = DuloArt::asset (spec.resource);
+            frameCount = spec.frames;
+            stripOffset = spec.offset;
+            frameWidth = strip.getWidth();
+            frameHeight = strip.getHeight() / frameCount;
+        }
+    }
+
+    setBounds (bounds);
+
+    if (kind == "list")
+    {
+        const auto found = DuloArt::printedBox (bounds);
+        if (! found.isEmpty())
+            box = found.translated (-bounds.getX(), -bounds.getY());
+    }
+
+    const auto onChange = [this] (float value) { parameterChanged (value); };
+
+    if (param >= 0)
+    {
+        const auto& def = Dulo::paramDefs[(size_t) param];
+        inverted = def.inverted;
+        parameter = processor->apvts.getParameter (def.id);
+        attachment = std::make_unique<juce::ParameterAttachment> (*parameter, onChange, nullptr);
+    }
+
+    if (kind == "range" && arg >= 0)
+    {
+        upperParameter = processor->apvts.getParameter (Dulo::paramDefs[(size_t) arg].id);
+        upperAttachment = std::make_unique<juce::ParameterAttachment> (*upperParameter, onChange, nullptr);
+    }
+
+    if (attachment != nullptr)
+        attachment->sendInitialUpdate();
+
+    const bool takesClicks = kind != "keys" && kind != "waveDisplay";
+    setInterceptsMouseClicks (takesClicks, false);
+}
+
+ArtControl::~ArtControl() = default;
+
+void ArtControl::parameterChanged (float)
+{
+    updateTip();
+    repaint();
+}
+
+// "Name: value text", or for a key range "Tavo keys: E4 to G9".
+void ArtControl::updateTip()
+{
+    if (parameter == nullptr)
+        return;
+
+    if (kind == "range" && upperParameter != nullptr)
+    {
+        const bool tavo = param == Dulo::ids()[Dulo::Role::Osc1LowerRange];
+        setTooltip (juce::String (tavo ? "Tavo keys: " : "Pluck keys: ") + keyName (plainValue (parameter)) + " to "
+                    + keyName (plainValue (upperParameter)));
+        return;
+    }
+
+    setTooltip (parameter->getName (64) + ": " + parameter->getCurrentValueAsText());
+}
+
+// Toggles switch at plain value 5, buttons light at their own value, the
+// other strips spread the shown value over their frames.
+int ArtControl::frameIndex() const
+{
+    if (kind == "toggle")
+    {
+        if (parameter == nullptr)
+            return inverted ? 1 : 0;
+        const auto plain = plainValue (parameter);
+        return (inverted ? plain < 5.0f : plain >= 5.0f) ? 1 : 0;
+    }
+
+    if (kind == "button")
+        return juce::roundToInt (plainValue (parameter)) == arg ? 1 : 0;
+
+    const auto v = parameter == nullptr ? 0.0f : shownValue (*this);
+    return juce::jlimit (0, frameCount - 1, juce::roundToInt (v * (float) (frameCount - 1)));
+}
+
+void ArtControl::paint (juce::Graphics& g)
+{
+    if (kind == "keys")
+        paintKeys (g);
+    else if (kind == "list" && parameter != nullptr)
+        paintList (*this, g);
+    else if (kind == "waveDisplay")
+        paintWave (*this, g);
+    else if (kind == "range" && upperParameter != nullptr)
+        paintRange (*this, g);
+    else if (strip.isValid())
+        paintFrame (*this, g);
+}
+
+void ArtControl::mouseDown (const juce::MouseEvent& event)
+{
+    if (parameter == nullptr)
+        return;
+
+    if (kind == "list")
+    {
+        pressList (*this, event);
+    }
+    else if (kind == "button")
+    {
+        sendComplete (*this, (float) arg);
+    }
+    else if (kind == "toggle")
+    {
+        const auto& def = Dulo::paramDefs[(size_t) param];
+        sendComplete (*this, plainValue (parameter) >= 5.0f ? def.min : def.max);
+    }
+    else if (kind == "range" && upperAttachment != nullptr)
+    {
+        pressRange (*this, event);
+        mouseDrag (event);
+    }
+    else if (isKnobKind (kind) && attachment != nullptr)
+    {
+        attachment->beginGesture();
+        dragging = true;
+        dragStart = shownValue (*this);
+    }
+}
+
+void ArtControl::mouseDrag (const juce::MouseEvent& event)
+{
+    if (! dragging)
+        return;
+
+    if (kind == "range")
+        dragRange (*this, event);
+    else
+        dragKnob (*this, event);
+}
+
+void ArtControl::mouseUp (const juce::MouseEvent&)
+{
+    if (! dragging)
+        return;
+
+    dragAttachment (*this)->endGesture();
+    dragging = false;
+}
+
+void ArtControl::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (isKnobKind (kind) && parameter != nullptr)
+        sendComplete (*this, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+}
+
+// One step of 1/60 of the shown value per event: up for a positive deltaY,
+// down otherwise.
+void ArtControl::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    if (! isKnobKind (kind) || parameter == nullptr)
+        return;
+
+    const float step = wheel.deltaY > 0.0f ? wheelStep : -wheelStep;
+    auto n = juce::jlimit (0.0f, 1.0f, shownValue (*this) + step);
+    if (inverted)
+        n = 1.0f - n;
+    sendComplete (*this, parameter->convertFrom0to1 (n));
+}
+
+void ArtControl::listMenuResult (juce::Component::SafePointer<ArtControl> control, int result)
+{
+    if (control != nullptr && result >= 1)
+        sendComplete (*control, (float) (result - 1));
+}

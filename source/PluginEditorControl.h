@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -24,6 +25,13 @@ public:
     void paint (juce::Graphics& g) override;
 
     void updateTip();
+
+    // The film-strip frame that the current value selects.
+    int frameIndex() const;
+
+    // The list menu's result: item id k + 1 selects choice k, 0 (dismissed)
+    // does nothing, nor does anything once the control has gone.
+    static void listMenuResult (juce::Component::SafePointer<ArtControl> control, int result);
 
     const juce::String kind;
     const int param;
