@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -23,6 +24,14 @@ juce::Rectangle<int> rowBounds (int row)
 {
     const auto& b = controlDefs[(size_t) row].bounds;
     return { b[0], b[1], b[2], b[3] };
+}
+
+// Equal colours, allowing the rounding of one blend in each channel.
+bool nearlyEqual (juce::Colour a, juce::Colour b)
+{
+    const auto near = [] (juce::uint8 u, juce::uint8 v) { return std::abs ((int) u - (int) v) <= 1; };
+    return near (a.getRed(), b.getRed()) && near (a.getGreen(), b.getGreen()) && near (a.getBlue(), b.getBlue())
+           && near (a.getAlpha(), b.getAlpha());
 }
 
 // An editor made the way a host makes it.
@@ -252,6 +261,24 @@ TEST (Editor, PanelStartsWithItsControlsAndTheProgramName)
     EXPECT_EQ (panel.shownName, processor.getProgramName (5));
     EXPECT_EQ (panel.chooser, nullptr);
     EXPECT_EQ (panel.tooltips.getParentComponent(), &panel);
+}
+
+// Under its controls the panel shows the background's top 690 rows unscaled.
+TEST (Editor, PanelPaintsTheBackgroundsTopRows)
+{
+    DuloProcessor processor;
+    DuloPanel panel (processor);
+    ASSERT_EQ (panel.background.getBounds(), juce::Rectangle<int> (690, 800));
+    for (auto* control : panel.controls)
+        control->setVisible (false);
+
+    const auto shot = panel.createComponentSnapshot (panel.getLocalBounds());
+    ASSERT_EQ (shot.getBounds(), juce::Rectangle<int> (690, 690));
+    int differing = 0;
+    for (int y = 0; y < 690; ++y)
+        for (int x = 0; x < 690; ++x)
+            differing += nearlyEqual (shot.getPixelAt (x, y), panel.background.getPixelAt (x, y)) ? 0 : 1;
+    EXPECT_EQ (differing, 0);
 }
 
 // The range bars are brought above the keyboard picture they overlap.
