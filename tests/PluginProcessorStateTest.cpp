@@ -250,6 +250,11 @@ TEST (DuloProcessorState, DamagedBlocksChangeNothing)
         { "a root that only starts like it", blockOf ("<DULOX program=\"3\"/>") },
         { "text ending in a UTF-8 lead byte", rawBlockOf ("<DULO program=\"3\">\xff") },
         { "a stray UTF-8 continuation byte in the bank", rawBlockOf ("<DULO bankData=\"a,\xac" "0.1\"/>") },
+        { "an overlong UTF-8 form", rawBlockOf ("<DULO bankData=\"\xc0\xaf,1\"/>") },
+        { "a UTF-8 surrogate", rawBlockOf ("<DULO bankData=\"\xed\xa0\x80,1\"/>") },
+        { "a code point above U+10FFFF", rawBlockOf ("<DULO bankData=\"\xf4\x90\x80\x80,1\"/>") },
+        { "a UTF-8 sequence cut short", rawBlockOf ("<DULO bankData=\"\xe2\x82\"/>") },
+        { "text that starts with a zero byte", rawBlockOf (std::string ("\0<DULO program=\"3\"/>", 21)) },
     };
 
     for (const auto& c : cases)
@@ -293,4 +298,13 @@ TEST (DuloProcessorState, UnknownParametersAndNonNumbersLeaveNoTrace)
     EXPECT_EQ (0.05f, processor.patches[0].trim);
     EXPECT_EQ (0.0f, processor.patches[0].values[0]);
     EXPECT_EQ (0.0f, processor.patches[0].values[1]);
+}
+
+TEST (DuloProcessorState, WellFormedUtf8NamesAreRead)
+{
+    DuloProcessor processor;
+    restore (processor, rawBlockOf ("<DULO bankName=\"B\xc3\xa4nk\" bankData=\"Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9,1\"/>"));
+    ASSERT_EQ (1, processor.patches.size());
+    EXPECT_EQ (juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9"), processor.patches[0].name);
+    EXPECT_EQ (juce::String::fromUTF8 ("B\xc3\xa4nk"), processor.bankName);
 }
