@@ -44,9 +44,10 @@ struct BankFileSave
 };
 
 // Writes the bank to `chosen` with its extension set to "fxb" (replaceWithData).
-// On success the caller sets bankName to the result's bankName; an empty
-// `chosen` writes nothing (not saved, no message). The caller has captured
-// the current values into the current patch and set bankModified beforehand.
+// On success the caller sets bankName to the result's bankName. When a file
+// was chosen the caller first captures the current values into the current
+// patch and sets bankModified (both stand even when the write fails); an
+// empty `chosen` writes nothing (not saved, no message).
 BankFileSave saveBankFile (const juce::File& chosen, const juce::Array<DuloProcessor::Patch>& patches,
                            int currentProgram);
 

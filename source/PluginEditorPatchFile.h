@@ -22,9 +22,10 @@ std::unique_ptr<juce::XmlElement> makePatchXml (const DuloProcessor::Patch& patc
 
 // Writes the patch to `chosen` with its extension set to "dulopatch", through
 // a temporary file that replaces the target only once completely written.
-// Returns "" on success, else patchSaveError. An empty `chosen` writes
-// nothing and returns "". The caller has captured the current values into
-// the patch and set bankModified beforehand.
+// Returns "" on success, else patchSaveError. When a file was chosen the
+// caller first captures the current values into the current patch and sets
+// bankModified (both stand even when the write fails); an empty `chosen`
+// writes nothing and returns "".
 juce::String savePatchFile (const juce::File& chosen, const DuloProcessor::Patch& patch);
 
 // Outcome of reading a patch file: loaded with the new patch, or not loaded

@@ -1,0 +1,72 @@
+#include "PluginEditorPatchFile.h"
+
+namespace Dulo
+{
+std::unique_ptr<juce::XmlElement> makePatchXml (const DuloProcessor::Patch& patch)
+{
+    auto root = std::make_unique<juce::XmlElement> ("DULOPatch");
+    root->setAttribute ("name", patch.name);
+
+    for (size_t i = 0; i < paramDefs.size(); ++i)
+    {
+        auto* param = root->createNewChildElement ("PARAM");
+        param->setAttribute ("id", paramDefs[i].id);
+        param->setAttribute ("name", paramDefs[i].name);
+        param->setAttribute ("value", i < patch.values.size() ? (double) patch.values[i] : 0.0);
+    }
+
+    return root;
+}
+
+juce::String savePatchFile (const juce::File& chosen, const DuloProcessor::Patch& patch)
+{
+    if (chosen == juce::File())
+        return {};
+
+    const auto target = chosen.withFileExtension (patchFileExtension);
+    return makePatchXml (patch)->writeTo (target) ? juce::String() : juce::String (patchSaveError);
+}
+
+PatchFileLoad readPatchXml (const juce::XmlElement* root, const juce::String& fileName,
+                            const DuloProcessor::Patch& current)
+{
+    PatchFileLoad result;
+
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("DULOPatch"))
+    {
+        result.error = patchLoadError;
+        return result;
+    }
+
+    result.patch = current;
+    result.patch.values.resize ((size_t) numParams, 0.0f);
+
+    for (auto* param : root->getChildIterator())
+    {
+        if (! param->getTagName().equalsIgnoreCase ("PARAM"))
+            continue;
+
+        const auto id = param->getStringAttribute ("id");
+        const auto value = (float) param->getDoubleAttribute ("value");
+
+        for (size_t i = 0; i < paramDefs.size(); ++i)
+            if (id == paramDefs[i].id)
+                result.patch.values[i] = value;
+    }
+
+    const auto name = root->hasAttribute ("name") ? root->getStringAttribute ("name") : fileName;
+    result.patch.name = name.replaceCharacter (',', ' ');
+    result.patch.trim = 1.0f;
+    result.loaded = true;
+    return result;
+}
+
+PatchFileLoad loadPatchFile (const juce::File& file, const DuloProcessor::Patch& current)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    const auto root = juce::XmlDocument::parse (file);
+    return readPatchXml (root.get(), file.getFileNameWithoutExtension(), current);
+}
+} // namespace Dulo
