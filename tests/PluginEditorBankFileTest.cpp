@@ -503,6 +503,12 @@ TEST (DuloBankFile, ProgramNamesAreReadAsUtf16)
     for (int i = 0; i < 300; ++i)
         longName += (char16_t) (u'a' + i % 26);
 
+    // Surrogates that do not form a pair are characters of their own.
+    const juce::juce_wchar lone[] = { 'a', 0xd800, 'b', 0xdc00, 0 };
+    const juce::juce_wchar trailing[] = { 'z', 0xd83d, 0 };
+    const auto loneSurrogates = juce::String (juce::CharPointer_UTF32 (lone));
+    const auto trailingHigh = juce::String (juce::CharPointer_UTF32 (trailing));
+
     const struct
     {
         std::u16string stored;
@@ -515,6 +521,8 @@ TEST (DuloBankFile, ProgramNamesAreReadAsUtf16)
         { u"Esc", true, "Esc" },
         { longName, true, juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) (longName + u'\0').c_str())) },
         { u"", false, "" },
+        { std::u16string (u"a") + (char16_t) 0xd800 + u"b" + (char16_t) 0xdc00, false, loneSurrogates },
+        { std::u16string (u"z") + (char16_t) 0xd83d, false, trailingHigh },
     };
 
     for (const auto& c : cases)
