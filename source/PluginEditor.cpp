@@ -46,22 +46,6 @@ DuloPanel::~DuloPanel()
     stopTimer();
 }
 
-void DuloPanel::paint (juce::Graphics& g)
-{
-    g.drawImage (background, 0, 0, panelSize, panelSize, 0, 0, panelSize, panelSize);
-}
-
-// Picks up a renamed or newly selected program's name.
-void DuloPanel::timerCallback()
-{
-    const auto name = processor.getProgramName (processor.getCurrentProgram());
-    if (name == shownName)
-        return;
-
-    shownName = name;
-    repaint (buttons[3]);
-}
-
 DuloEditor::DuloEditor (DuloProcessor& p)
     : AudioProcessorEditor (p), panel (p)
 {

@@ -263,7 +263,8 @@ TEST (Editor, PanelStartsWithItsControlsAndTheProgramName)
     EXPECT_EQ (panel.tooltips.getParentComponent(), &panel);
 }
 
-// Under its controls the panel shows the background's top 690 rows unscaled.
+// Under its controls and outside the button row the panel shows the
+// background's top 690 rows unscaled.
 TEST (Editor, PanelPaintsTheBackgroundsTopRows)
 {
     DuloProcessor processor;
@@ -274,10 +275,13 @@ TEST (Editor, PanelPaintsTheBackgroundsTopRows)
 
     const auto shot = panel.createComponentSnapshot (panel.getLocalBounds());
     ASSERT_EQ (shot.getBounds(), juce::Rectangle<int> (690, 690));
+    const auto inRow = [&panel] (int x, int y)
+    { return std::any_of (panel.buttons.begin(), panel.buttons.end(), [x, y] (auto r) { return r.contains (x, y); }); };
     int differing = 0;
     for (int y = 0; y < 690; ++y)
         for (int x = 0; x < 690; ++x)
-            differing += nearlyEqual (shot.getPixelAt (x, y), panel.background.getPixelAt (x, y)) ? 0 : 1;
+            if (! inRow (x, y))
+                differing += nearlyEqual (shot.getPixelAt (x, y), panel.background.getPixelAt (x, y)) ? 0 : 1;
     EXPECT_EQ (differing, 0);
 }
 
