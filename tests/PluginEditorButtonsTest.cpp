@@ -455,4 +455,38 @@ TEST_F (PanelTest, PaintsTheRowAndThePatchLine)
     EXPECT_EQ (pressedShot.getPixelAt (16, 667), juce::Colour (0xff6a6a6a));
     EXPECT_EQ (pressedShot.getPixelAt (100, 659), DuloArt::boxColour);
 }
+// The line reads the program number with at least three digits, two
+// blanks and the name, centred in the button less 6 pixels at each side.
+TEST_F (PanelTest, PatchLineNumberAndName)
+{
+    while (processor.getNumPrograms() < 1000)
+        processor.patches.add (processor.patches[0]);
+
+    struct Case
+    {
+        int program;
+        const char* expected;
+    };
+    const Case cases[] = { { 0, "001  Same" }, { 11, "012  Same" }, { 999, "1000  Same" } };
+    for (const auto& c : cases)
+    {
+        processor.changeProgramName (c.program, "Same");
+        select (c.program);
+        const auto drawn = shot();
+
+        juce::Image expected (juce::Image::ARGB, 690, 690, true);
+        {
+            juce::Graphics g (expected);
+            g.fillAll (DuloArt::boxColour);
+            g.setColour (DuloArt::textColour);
+            g.setFont (DuloArt::editorFont (12.0f));
+            g.drawFittedText (c.expected, { 210, 656, 202, 22 }, juce::Justification::centred, 1, 0.7f);
+        }
+        int differing = 0;
+        for (int y = 659; y < 675; ++y)
+            for (int x = 208; x < 414; ++x)
+                differing += drawn.getPixelAt (x, y) == expected.getPixelAt (x, y) ? 0 : 1;
+        EXPECT_EQ (differing, 0) << c.expected;
+    }
+}
 } // namespace
