@@ -14,8 +14,6 @@ constexpr int programsPerColumn = 32;
 const juce::Colour pressedColour { 0xff3a3a3a };
 const juce::Colour outlineColour { 0xff6a6a6a };
 
-const char* const labels[] = { "LOAD PATCH", "SAVE PATCH", "<", "", ">", "RENAME", "LOAD BANK", "SAVE BANK" };
-
 // Program number (at least three digits), two blanks, then the name.
 juce::String patchLineText (int program, const juce::String& name)
 {
@@ -32,6 +30,8 @@ void tellHostProgramChanged (DuloProcessor& processor)
 // line in the fourth button.
 void DuloPanel::paint (juce::Graphics& g)
 {
+    static const char* const labels[] = { "LOAD PATCH", "SAVE PATCH", "<", "", ">", "RENAME", "LOAD BANK", "SAVE BANK" };
+
     g.drawImage (background, 0, 0, panelSize, panelSize, 0, 0, panelSize, panelSize);
 
     g.setFont (DuloArt::editorFont (11.0f));
