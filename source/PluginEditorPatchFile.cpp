@@ -1,5 +1,9 @@
 #include "PluginEditorPatchFile.h"
 
+#include "Utf8.h"
+
+#include <algorithm>
+
 namespace Dulo
 {
 std::unique_ptr<juce::XmlElement> makePatchXml (const DuloProcessor::Patch& patch)
@@ -61,12 +65,32 @@ PatchFileLoad readPatchXml (const juce::XmlElement* root, const juce::String& fi
     return result;
 }
 
+namespace
+{
+// The file's XML, or null when it is not well-formed UTF-8 text (after an
+// optional byte-order mark) or not XML: JUCE's readers assume valid UTF-8
+// and read past the end of a broken sequence.
+std::unique_ptr<juce::XmlElement> parseUtf8Xml (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return {};
+    auto* bytes = static_cast<const unsigned char*> (data.getData());
+    int length = (int) data.getSize();
+    if (length >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        bytes += 3, length -= 3;
+    if (std::find (bytes, bytes + length, 0) != bytes + length || ! isWellFormedUtf8 (bytes, length))
+        return {};
+    return juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), length));
+}
+} // namespace
+
 PatchFileLoad loadPatchFile (const juce::File& file, const DuloProcessor::Patch& current)
 {
     if (! file.existsAsFile())
         return {};
 
-    const auto root = juce::XmlDocument::parse (file);
+    const auto root = parseUtf8Xml (file);
     return readPatchXml (root.get(), file.getFileNameWithoutExtension(), current);
 }
 } // namespace Dulo

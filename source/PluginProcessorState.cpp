@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "PluginProcessorPatchText.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,43 +62,6 @@ void keepUnnamedParameters (juce::ValueTree& state, const juce::ValueTree& curre
                 state.appendChild (child.createCopy(), nullptr);
 }
 
-// Whether the bytes are well-formed UTF-8: each sequence a lead byte and
-// as many continuation bytes as it announces, no overlong form, no
-// surrogate, nothing above U+10FFFF.
-bool isWellFormedUtf8 (const unsigned char* bytes, int length) noexcept
-{
-    for (int i = 0; i < length;)
-    {
-        const unsigned lead = bytes[i++];
-        if (lead < 0x80)
-            continue;
-
-        int extra = 0;
-        unsigned codePoint = 0, smallest = 0;
-        if ((lead & 0xe0) == 0xc0)
-            extra = 1, codePoint = lead & 0x1f, smallest = 0x80;
-        else if ((lead & 0xf0) == 0xe0)
-            extra = 2, codePoint = lead & 0x0f, smallest = 0x800;
-        else if ((lead & 0xf8) == 0xf0)
-            extra = 3, codePoint = lead & 0x07, smallest = 0x10000;
-        else
-            return false;
-
-        if (extra > length - i)
-            return false;
-        for (; extra > 0; --extra)
-        {
-            const unsigned next = bytes[i++];
-            if ((next & 0xc0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (next & 0x3f);
-        }
-        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-            return false;
-    }
-    return true;
-}
-
 // The XML element of a state block: the magic, a count of at least 1, then
 // that many bytes of text (or up to the block's end, or to a zero byte).
 // Text that is not well-formed UTF-8 makes the block damaged: JUCE's text
@@ -115,7 +79,7 @@ std::unique_ptr<juce::XmlElement> stateElement (const void* data, int sizeInByte
     const auto* text = static_cast<const char*> (data) + headerSize;
     const int available = std::min (count, sizeInBytes - headerSize);
     const int length = (int) (std::find (text, text + available, '\0') - text);
-    if (length == 0 || ! isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (text), length))
+    if (length == 0 || ! Dulo::isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (text), length))
         return {};
     return juce::parseXML (juce::String::fromUTF8 (text, length));
 }

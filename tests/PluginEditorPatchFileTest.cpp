@@ -181,7 +181,9 @@ TEST (DuloPatchFile, OtherFilesAreRefused)
     const juce::String message ("This is not an DULO patch file.");
     const std::string bankStart ("CcnK\0\0\1\0FBCh\0\0\0\2Dulo", 20);
     const std::string texts[] = { "", "not xml at all", "<DULOPatch><PARAM", "<?xml version=\"1.0\"?>\n<Patch name=\"x\"/>",
-                                  bankStart + std::string (300, '\0') };
+                                  bankStart + std::string (300, '\0'),
+                                  "<DULOPatch name=\"a\xff",                        // a broken last UTF-8 sequence
+                                  "<DULOPatch name=\"a,\xac" "b\"/>" };           // a stray continuation byte
     const auto file = temp.dir.getChildFile ("bad.dulopatch");
     for (const auto& text : texts)
     {
@@ -203,4 +205,15 @@ TEST (DuloPatchFile, OtherFilesAreRefused)
         EXPECT_FALSE (result.loaded);
         EXPECT_EQ (juce::String(), result.error);
     }
+}
+
+TEST (DuloPatchFile, AByteOrderMarkIsAllowed)
+{
+    TempFolder temp;
+    const auto file = temp.dir.getChildFile ("bom.dulopatch");
+    const std::string bytes ("\xef\xbb\xbf<DULOPatch name=\"Marked\"/>");
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+    const auto result = Dulo::loadPatchFile (file, currentPatch());
+    EXPECT_TRUE (result.loaded);
+    EXPECT_EQ (juce::String ("Marked"), result.patch.name);
 }
