@@ -1,4 +1,5 @@
 #include "PluginEditorBankFile.h"
+#include "TempFolder.h"
 #include "TestData.h"
 
 #include <gtest/gtest.h>
@@ -213,13 +214,6 @@ juce::Array<DuloProcessor::Patch> sampleBank()
     return bank;
 }
 
-struct TempFolder
-{
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("dulo_bank_test", "", false);
-    TempFolder() { dir.createDirectory(); }
-    ~TempFolder() { dir.deleteRecursively(); }
-};
 } // namespace
 
 TEST (DuloBankFile, SavedBytesFollowTheContainerAndChunkLayout)

@@ -65,7 +65,8 @@ protected:
     {
         const char* oldHome = std::getenv ("HOME");
         savedHome = oldHome != nullptr ? oldHome : "";
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("dulo_home", "");
+        // A name of its own: CTest runs these tests in parallel processes.
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("dulo_home_" + juce::Uuid().toString());
         ASSERT_TRUE (home.createDirectory());
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         processor.addListener (&host);

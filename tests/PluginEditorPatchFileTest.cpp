@@ -1,4 +1,5 @@
 #include "PluginEditorPatchFile.h"
+#include "TempFolder.h"
 #include "TestData.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +8,6 @@
 
 namespace
 {
-struct TempFolder
-{
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("dulo_patch_test", "", false);
-    TempFolder() { dir.createDirectory(); }
-    ~TempFolder() { dir.deleteRecursively(); }
-};
-
 // A patch whose values differ from one parameter to the next and are not
 // short decimals.
 DuloProcessor::Patch samplePatch()
