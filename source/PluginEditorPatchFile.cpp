@@ -1,6 +1,6 @@
 #include "PluginEditorPatchFile.h"
 
-#include "Utf8.h"
+#include "CheckedXml.h"
 
 #include <algorithm>
 
@@ -67,10 +67,9 @@ PatchFileLoad readPatchXml (const juce::XmlElement* root, const juce::String& fi
 
 namespace
 {
-// The file's XML, or null when it is not well-formed UTF-8 text (after an
-// optional byte-order mark) or not XML: JUCE's readers assume valid UTF-8
-// and read past the end of a broken sequence.
-std::unique_ptr<juce::XmlElement> parseUtf8Xml (const juce::File& file)
+// The file's XML (after an optional byte-order mark), or null when it is
+// not XML that JUCE's reader can take safely.
+std::unique_ptr<juce::XmlElement> fileXml (const juce::File& file)
 {
     juce::MemoryBlock data;
     if (! file.loadFileAsData (data))
@@ -79,9 +78,9 @@ std::unique_ptr<juce::XmlElement> parseUtf8Xml (const juce::File& file)
     int length = (int) data.getSize();
     if (length >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
         bytes += 3, length -= 3;
-    if (std::find (bytes, bytes + length, 0) != bytes + length || ! isWellFormedUtf8 (bytes, length))
+    if (std::find (bytes, bytes + length, 0) != bytes + length)
         return {};
-    return juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), length));
+    return parseCheckedXml (reinterpret_cast<const char*> (bytes), length);
 }
 } // namespace
 
@@ -90,7 +89,7 @@ PatchFileLoad loadPatchFile (const juce::File& file, const DuloProcessor::Patch&
     if (! file.existsAsFile())
         return {};
 
-    const auto root = parseUtf8Xml (file);
+    const auto root = fileXml (file);
     return readPatchXml (root.get(), file.getFileNameWithoutExtension(), current);
 }
 } // namespace Dulo

@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 #include "PluginProcessorPatchText.h"
-#include "Utf8.h"
+#include "CheckedXml.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,8 +64,7 @@ void keepUnnamedParameters (juce::ValueTree& state, const juce::ValueTree& curre
 
 // The XML element of a state block: the magic, a count of at least 1, then
 // that many bytes of text (or up to the block's end, or to a zero byte).
-// Text that is not well-formed UTF-8 makes the block damaged: JUCE's text
-// and XML readers assume it and read past the end of a broken sequence.
+// Text that JUCE's reader cannot take safely makes the block damaged.
 std::unique_ptr<juce::XmlElement> stateElement (const void* data, int sizeInBytes)
 {
     constexpr int headerSize = 8;
@@ -79,9 +78,7 @@ std::unique_ptr<juce::XmlElement> stateElement (const void* data, int sizeInByte
     const auto* text = static_cast<const char*> (data) + headerSize;
     const int available = std::min (count, sizeInBytes - headerSize);
     const int length = (int) (std::find (text, text + available, '\0') - text);
-    if (length == 0 || ! Dulo::isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (text), length))
-        return {};
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
+    return parseCheckedXml (text, length);
 }
 } // namespace
 

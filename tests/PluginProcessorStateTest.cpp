@@ -254,6 +254,7 @@ TEST (DuloProcessorState, DamagedBlocksChangeNothing)
         { "a UTF-8 surrogate", rawBlockOf ("<DULO bankData=\"\xed\xa0\x80,1\"/>") },
         { "a code point above U+10FFFF", rawBlockOf ("<DULO bankData=\"\xf4\x90\x80\x80,1\"/>") },
         { "a UTF-8 sequence cut short", rawBlockOf ("<DULO bankData=\"\xe2\x82\"/>") },
+        { "a processing instruction inside the root", blockOf ("<DULO program=\"3\"><?p?>7</DULO>") },
         { "text that starts with a zero byte", rawBlockOf (std::string ("\0<DULO program=\"3\"/>", 21)) },
     };
 

@@ -1,11 +1,10 @@
-#pragma once
+#include "CheckedXml.h"
+
+#include <string_view>
 
 namespace Dulo
 {
-// Whether the bytes are well-formed UTF-8: each sequence a lead byte and
-// as many continuation bytes as it announces, no overlong form, no
-// surrogate, nothing above U+10FFFF.
-inline bool isWellFormedUtf8 (const unsigned char* bytes, int length) noexcept
+bool isWellFormedUtf8 (const unsigned char* bytes, int length) noexcept
 {
     for (int i = 0; i < length;)
     {
@@ -37,5 +36,25 @@ inline bool isWellFormedUtf8 (const unsigned char* bytes, int length) noexcept
             return false;
     }
     return true;
+}
+
+std::unique_ptr<juce::XmlElement> parseCheckedXml (const char* text, int length)
+{
+    if (length <= 0 || ! isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (text), length))
+        return {};
+
+    std::string_view view (text, (size_t) length);
+    const auto start = view.find_first_not_of (" \t\r\n");
+    if (start != std::string_view::npos && view.compare (start, 2, "<?") == 0)
+    {
+        const auto end = view.find ("?>", start + 2);
+        if (end == std::string_view::npos)
+            return {};
+        view.remove_prefix (end + 2);
+    }
+    if (view.find ("<?") != std::string_view::npos)
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, length));
 }
 } // namespace Dulo

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace Dulo
+{
+// Parses outside XML text (a saved state, a patch file) only when JUCE's
+// reader can take it safely: well-formed UTF-8, since the reader runs past
+// the end of a broken sequence, and no processing instruction after the
+// leading declaration, since the reader loops forever on one followed by
+// text inside an element. Anything else counts as no XML: null.
+std::unique_ptr<juce::XmlElement> parseCheckedXml (const char* text, int length);
+
+// Whether the bytes are well-formed UTF-8: each sequence a lead byte and
+// as many continuation bytes as it announces, no overlong form, no
+// surrogate, nothing above U+10FFFF.
+bool isWellFormedUtf8 (const unsigned char* bytes, int length) noexcept;
+} // namespace Dulo
