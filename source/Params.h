@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 namespace Dulo
 {
@@ -25,4 +26,12 @@ inline constexpr int numParams = 150;
 extern const std::array<ParamDef, numParams> paramDefs;
 
 constexpr bool isChoice (const ParamDef& def) noexcept { return def.choiceText != nullptr; }
+
+// The MIDI key that a 0..10 key-range parameter names: 12.8 keys a unit,
+// held to 0..127.
+inline int rangeKey (float value) noexcept
+{
+    const int key = (int) std::floor (value * 12.8f);
+    return key < 0 ? 0 : (key > 127 ? 127 : key);
+}
 } // namespace Dulo

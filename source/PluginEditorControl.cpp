@@ -47,11 +47,9 @@ float shownValue (const ArtControl& c)
     return c.inverted ? 1.0f - v : v;
 }
 
-// Key-range values 0..10 name MIDI keys 0..127, 12.8 keys a unit.
 juce::String keyName (float value)
 {
-    const auto key = juce::jlimit (0, 127, (int) std::floor (value * 12.8f));
-    return juce::MidiMessage::getMidiNoteName (key, true, true, 4);
+    return juce::MidiMessage::getMidiNoteName (Dulo::rangeKey (value), true, true, 4);
 }
 
 void sendComplete (const ArtControl& c, float plain)

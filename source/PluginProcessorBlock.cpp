@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ParamsRoles.h"
+#include "engine/Phase.h"
 #include "engine/Pitch.h"
 
 #include <cmath>
@@ -25,19 +26,6 @@ enum ModChannel
     exciter = 9,
     harmonics = 10
 };
-
-void advance (float& phase, float increment) noexcept
-{
-    phase += increment;
-    if (phase >= 1.0f)
-        phase -= 1.0f;
-}
-
-// The MIDI key a 0..10 range parameter names.
-int rangeKey (float value) noexcept
-{
-    return juce::jlimit (0, 127, (int) std::floor (value * 12.8f));
-}
 
 struct HostClock
 {
@@ -146,15 +134,15 @@ void DuloProcessor::fillModulation (int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         vibT[i] = tavoVibAmt * std::sin (twoPi * modPhases[0]);
-        advance (modPhases[0], tavoVibInc);
+        advancePhase (modPhases[0], tavoVibInc);
         noiseT[i] = pinkNoise[0].process (2.0f * modRandom.nextFloat() - 1.0f);
         vibP[i] = pluckVibAmt * std::sin (twoPi * modPhases[1]);
-        advance (modPhases[1], pluckVibInc);
+        advancePhase (modPhases[1], pluckVibInc);
         const float pink = pinkNoise[1].process (2.0f * modRandom.nextFloat() - 1.0f);
         exc[i] = 0.5f * (5.0f * std::sin (twoPi * modPhases[2]) + 2.5f * (5.0f * pink));
-        advance (modPhases[2], exciterInc);
+        advancePhase (modPhases[2], exciterInc);
         harm[i] = 5.0f * std::sin (twoPi * modPhases[3]);
-        advance (modPhases[3], harmonicsInc);
+        advancePhase (modPhases[3], harmonicsInc);
     }
 
     const float movementHz = pitchHz (param (Role::Osc1WaveMovement));
@@ -166,7 +154,7 @@ void DuloProcessor::fillModulation (int numSamples) noexcept
         for (int i = 0; i < numSamples; ++i)
         {
             lfo[i] = 5.0f * std::sin (twoPi * phase);
-            advance (phase, increment);
+            advancePhase (phase, increment);
         }
         tavoState.movementLfo[(size_t) j] = modBuffers.getReadPointer (firstMovementLfo + j);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DelayTap.h"
-
+#include "Phase.h"
 #include "Pitch.h"
 
 #include <algorithm>
@@ -68,8 +68,8 @@ struct Chorus
         {
             const float l1 = lfo (phase1);
             const float l2 = lfo (phase2);
-            phase1 = advance (phase1, inc1);
-            phase2 = advance (phase2, inc2);
+            advancePhase (phase1, inc1);
+            advancePhase (phase2, inc2);
 
             line[(size_t) writeIndex] = in[i] + std::tanh (feedback * last);
             tap1[i] = readTap (std::min (ms * (10.0f + settings.depth * l1), maxDelay));
@@ -99,12 +99,6 @@ private:
     static float lfo (float phase) noexcept
     {
         return 0.5f + 0.5f * std::sin (6.2831855f * phase);
-    }
-
-    static float advance (float phase, float increment) noexcept
-    {
-        phase += increment;
-        return phase >= 1.0f ? phase - 1.0f : phase;
     }
 
     // The line read delay samples behind writeIndex.

@@ -13,4 +13,13 @@ inline float wrappedIncrement (float increment) noexcept
     const float fraction = increment - std::floor (increment);
     return fraction >= 0.0f && fraction < 1.0f ? fraction : 0.0f;
 }
+
+// One sample's step of a phase in cycles: past 1 it wraps back once, which
+// holds it in [0, 1) for an increment in [0, 1).
+inline void advancePhase (float& phase, float increment) noexcept
+{
+    phase += increment;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+}
 } // namespace Dulo

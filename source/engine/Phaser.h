@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/Pitch.h"
+#include "Phase.h"
+#include "Pitch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,9 +42,7 @@ struct Phaser
             if (i % controlPeriod == 0)
                 updateCoefficients (width, modAmount);
 
-            phase += increment;
-            if (phase >= 1.0f)
-                phase -= 1.0f;
+            advancePhase (phase, increment);
 
             samples[i] += wet * allpassChain (samples[i]);
         }

@@ -259,9 +259,7 @@ float PluckVoice::readOscillator (float modulation) noexcept
     const int j = std::clamp ((int) position, 0, WaveBank::cycleLength - 1);
     const float w = WaveBank::read (table, nextTable, crossfade, j, position - (float) j);
 
-    phase += increment;
-    if (phase >= 1.0f)
-        phase -= 1.0f;
+    advancePhase (phase, increment);
     return w;
 }
 } // namespace Dulo

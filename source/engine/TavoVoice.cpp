@@ -140,9 +140,7 @@ float TavoVoice::oscillators() noexcept
         const int index = (int) x;
         sum += WaveBank::read (table, nextTable, crossfade, index, x - (float) index);
 
-        phases[j] += increments[j];
-        if (phases[j] >= 1.0f)
-            phases[j] -= 1.0f;
+        advancePhase (phases[j], increments[j]);
     }
     return oscillatorScale * sum;
 }
