@@ -244,9 +244,7 @@ void DuloPanel::bankMenuResult (int result)
 {
     if (result == 1)
     {
-        processor.loadPatches();
-        processor.bankName = "DULO factory";
-        processor.bankModified = false;
+        processor.restoreFactoryBank();
         processor.setCurrentProgram (0);
         tellHostProgramChanged (processor);
     }

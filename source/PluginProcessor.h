@@ -67,6 +67,12 @@ public:
     // Writes the current parameter values, in bank units, into the patch.
     void captureCurrent (Patch& patch) const;
 
+    // Goes back to the factory bank: reloaded, named "DULO factory" and no
+    // longer modified; selects nothing.
+    void restoreFactoryBank();
+
+    static constexpr const char* factoryBankName = "DULO factory";
+
     const double defaultBpm = 120.0;
     juce::AudioProcessorValueTreeState apvts;
 
@@ -74,7 +80,7 @@ public:
     // editor's actions must not overlap. The audio thread reads only
     // `currentTrim` and `programChangePending`.
     juce::Array<Patch> patches;
-    juce::String bankName { "DULO factory" };
+    juce::String bankName { factoryBankName };
     bool bankModified = false;
     std::map<juce::String, float> factoryTrims;
     std::atomic<int> currentProgram { 0 };

@@ -56,6 +56,13 @@ void DuloProcessor::loadPatches()
     }
 }
 
+void DuloProcessor::restoreFactoryBank()
+{
+    loadPatches();
+    bankName = factoryBankName;
+    bankModified = false;
+}
+
 int DuloProcessor::getNumPrograms() { return patches.size(); }
 
 int DuloProcessor::getCurrentProgram() { return currentProgram.load (std::memory_order_acquire); }

@@ -116,11 +116,7 @@ void DuloProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (bankData.isEmpty())
     {
         if (bankModified)
-        {
-            loadPatches();
-            bankName = "DULO factory";
-            bankModified = false;
-        }
+            restoreFactoryBank();
     }
     else if (auto restored = parseBankText (bankData); ! restored.isEmpty())
     {

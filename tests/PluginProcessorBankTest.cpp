@@ -175,7 +175,7 @@ std::vector<int> chordFor (const DuloProcessor& p)
 {
     std::vector<int> keys;
     const auto key = [&p] (int slot) {
-        return juce::jlimit (0, 127, (int) std::floor (p.rawValues[(size_t) Dulo::ids()[slot]]->load() * 12.8f));
+        return Dulo::rangeKey (p.rawValues[(size_t) Dulo::ids()[slot]]->load());
     };
     for (const auto& [lower, upper] : { std::pair { key (Dulo::Role::Osc1LowerRange), key (Dulo::Role::Osc1UpperRange) },
                                         { key (Dulo::Role::Osc2LowerRange), key (Dulo::Role::Osc2UpperRange) } })

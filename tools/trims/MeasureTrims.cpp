@@ -59,7 +59,7 @@ double loudness (const juce::AudioBuffer<float>& audio)
 std::pair<int, int> keyRange (const std::vector<float>& values, int lowerSlot, int upperSlot)
 {
     const auto key = [&values] (int slot) {
-        return juce::jlimit (0, 127, (int) std::floor (values[(size_t) Dulo::ids()[slot]] * 12.8f));
+        return Dulo::rangeKey (values[(size_t) Dulo::ids()[slot]]);
     };
     return { key (lowerSlot), key (upperSlot) };
 }
