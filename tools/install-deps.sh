@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source juce-tools fontconfig-config fonts-dejavu-core fonts-liberation)
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(libgtest-dev libbenchmark-dev lilv-utils)
+    packages+=(libgtest-dev libbenchmark-dev lilv-utils ardour clang)
 fi
 
 missing=()
