@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks the built LV2 bundle the way a host sees it through lilv: the URI is
 # listed, the plug-in has one atom input that takes MIDI and two audio
-# outputs, and the bundle declares exactly the parameters of the fixture.
-# Usage: lv2_bundle_test.sh <folder holding DULO.lv2> <uri> <params.tsv>
+# outputs, the bundle declares exactly the parameters of the fixture, and the
+# 128 factory programs are offered as presets under their names.
+# Usage: lv2_bundle_test.sh <folder holding DULO.lv2> <uri> <params.tsv> <factory.csv>
 set -euo pipefail
 
-lv2_dir=$(cd "$1" && pwd) uri=$2 params=$3
+lv2_dir=$(cd "$1" && pwd) uri=$2 params=$3 factory=$4
 export LV2_PATH=$lv2_dir
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -36,4 +37,11 @@ expected=$(awk -F'\t' '!/^#/ { print $2 }' "$params" | sort)
 [ "$(wc -l <<<"$declared")" = 150 ] || fail "expected 150 lv2:Parameter, found $(wc -l <<<"$declared")"
 [ "$declared" = "$expected" ] || fail "declared parameters differ from the fixture: $(diff <(echo "$expected") <(echo "$declared") | head -5)"
 
-echo "LV2 bundle OK: $uri, 2 audio outputs, 1 MIDI input, 150 parameters"
+presets=$(awk '/^\tPresets:/ { inList = 1; sub(/^\tPresets: */, ""); if ($0 != "") print; next }
+                inList && /^\t +[^ ]/ { sub(/^\t +/, ""); print; next }
+                { inList = 0 }' <<<"$info" | sort)
+programs=$(cut -d, -f1 "$factory" | sort)
+[ "$(wc -l <<<"$presets")" = 128 ] || fail "expected 128 presets, found $(wc -l <<<"$presets")"
+[ "$presets" = "$programs" ] || fail "preset names differ from the factory programs: $(diff <(echo "$programs") <(echo "$presets") | head -5)"
+
+echo "LV2 bundle OK: $uri, 2 audio outputs, 1 MIDI input, 150 parameters, 128 presets"
