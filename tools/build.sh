@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds DULO: build.sh <build dir> <build type> [cmake options]
+# DULO_TARGETS, when set, names the targets to build instead of all.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,4 +15,6 @@ if command -v ccache >/dev/null; then
 fi
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "${launcher[@]}" "$@"
-cmake --build "$build_dir"
+targets=()
+[ -z "${DULO_TARGETS:-}" ] || targets=(--target $DULO_TARGETS)
+cmake --build "$build_dir" "${targets[@]}"
