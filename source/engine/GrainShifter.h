@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DelayTap.h"
+#include "Sine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,8 @@ namespace Dulo
 {
 // A delay-line pitch shifter: two read taps half a grain apart, each at a
 // delay of phase * grainLength + 1 samples, linearly interpolated and
-// weighted by sin^2 (pi * phase) so the windows sum to 1. The phase moves by
+// weighted by sin^2 (pi * phase) so the windows sum to 1: the second tap's
+// weight, half a cycle on, is 1 minus the first one's. The phase moves by
 // (1 - ratio) / grainLength per sample, so each tap reads the line ratio
 // times faster than it is written and wraps while its window is at 0.
 struct GrainShifter
@@ -33,7 +35,6 @@ struct GrainShifter
 
     float process (float x, float ratio) noexcept
     {
-        constexpr float pi = 3.1415927f;
         const auto size = (int32_t) buffer.size();
         const auto len = (float) grainLength;
 
@@ -41,8 +42,8 @@ struct GrainShifter
 
         const float p1 = phase;
         const float p2 = p1 + 0.5f < 1.0f ? p1 + 0.5f : p1 - 0.5f;
-        const float w1 = std::sin (pi * p1);
-        const float w2 = std::sin (pi * p2);
+        const float w = sinPi (p1);
+        const float window = w * w;
         const float tap1 = readTap (p1, len, size);
         const float tap2 = readTap (p2, len, size);
 
@@ -55,7 +56,7 @@ struct GrainShifter
         if (++writeIndex == size)
             writeIndex = 0;
 
-        return w1 * w1 * tap1 + w2 * w2 * tap2;
+        return window * tap1 + (1.0f - window) * tap2;
     }
 
 private:
