@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "engine/ReverbSettings.h"
+#include "engine/Tanh.h"
 #include "ParamsRoles.h"
 
 #include <atomic>
@@ -52,6 +53,6 @@ void DuloProcessor::runOutputStage (juce::AudioBuffer<float>& out, int numSample
     {
         float* samples = out.getWritePointer (channel);
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = std::tanh (outDc.process (channel, gain * samples[i], outputDcPole));
+            samples[i] = Dulo::tanhFast (outDc.process (channel, gain * samples[i], outputDcPole));
     }
 }

@@ -3,6 +3,7 @@
 #include "DelayTap.h"
 #include "Phase.h"
 #include "Pitch.h"
+#include "Tanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +72,7 @@ struct Chorus
             advancePhase (phase1, inc1);
             advancePhase (phase2, inc2);
 
-            line[(size_t) writeIndex] = in[i] + std::tanh (feedback * last);
+            line[(size_t) writeIndex] = in[i] + tanhFast (feedback * last);
             tap1[i] = readTap (std::min (ms * (10.0f + settings.depth * l1), maxDelay));
             tap2[i] = readTap (std::min (ms * (20.0f + settings.depth * l2), maxDelay));
             last = tap1[i];

@@ -3,6 +3,7 @@
 #include "Glide.h"
 #include "Phase.h"
 #include "Pitch.h"
+#include "Tanh.h"
 #include "WaveBank.h"
 
 #include <algorithm>
@@ -241,7 +242,7 @@ float PluckVoice::stringSample (float exciter) noexcept
     const float x = stringLine[(size_t) j] + (r - (float) j) * (stringLine[(size_t) next] - stringLine[(size_t) j]);
 
     const float e = exciterEnv.tick();
-    const float y = 10.0f * std::tanh (0.1f * (stringLoss * 0.5f * (lastRead + x) + 0.1f * exciter * tone * e));
+    const float y = 10.0f * tanhFast (0.1f * (stringLoss * 0.5f * (lastRead + x) + 0.1f * exciter * tone * e));
     lastRead = x;
     stringLine[(size_t) stringWrite] = y;
     if (++stringWrite >= size)
