@@ -1,3 +1,5 @@
+-- Ardour Lua DSP script: a MIDI generator for the host checks that holds one
+-- note (its "Note" control) for as long as the transport rolls.
 ardour {
     ["type"]    = "dsp",
     name        = "DULO Held Note",
@@ -17,7 +19,7 @@ end
 
 local sounding = nil
 
-function dsp_run (_, _, n_samples)
+function dsp_run (_, _, _)
     assert (type (midiout) == "table")
     local rolling = Session:transport_rolling ()
     if rolling and not sounding then
