@@ -5,6 +5,8 @@
 #include "Pitch.h"
 #include "WaveBank.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 namespace Dulo
 {
 namespace
@@ -131,17 +133,66 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr) noexcept
     }
 }
 
+// The eight oscillators as SIMD lanes: the phases split into table index
+// and fraction and step on together, the table samples are gathered one by
+// one, interpolated and crossfaded across the lanes, and the lanes summed in
+// order.
 float TavoVoice::oscillators() noexcept
 {
-    float sum = 0.0f;
+    using Lanes = juce::dsp::SIMDRegister<float>;
+    constexpr int width = (int) Lanes::size();
+    static_assert (8 % width == 0, "whole registers of oscillators");
+
+    alignas (32) float whole[8];
+    alignas (32) float frac[8];
+    for (int j = 0; j < 8; j += width)
+    {
+        const auto phase = Lanes::fromRawArray (phases + j);
+        const auto x = phase * (float) WaveBank::cycleLength;
+        const auto truncated = Lanes::truncate (x);
+        truncated.copyToRawArray (whole + j);
+        (x - truncated).copyToRawArray (frac + j);
+
+        const auto stepped = phase + Lanes::fromRawArray (increments + j);
+        (stepped - (Lanes::expand (1.0f) & Lanes::greaterThanOrEqual (stepped, Lanes::expand (1.0f))))
+            .copyToRawArray (phases + j);
+    }
+
+    alignas (32) float a[8];
+    alignas (32) float b[8];
+    alignas (32) float nextA[8];
+    alignas (32) float nextB[8];
+    const bool crossfaded = crossfade > 0.0f;
     for (int j = 0; j < 8; ++j)
     {
-        const float x = phases[j] * (float) WaveBank::cycleLength;
-        const int index = (int) x;
-        sum += WaveBank::read (table, nextTable, crossfade, index, x - (float) index);
-
-        advancePhase (phases[j], increments[j]);
+        const int index = (int) whole[j];
+        a[j] = table[index];
+        b[j] = table[index + 1];
+        if (crossfaded)
+        {
+            nextA[j] = nextTable[index];
+            nextB[j] = nextTable[index + 1];
+        }
     }
+
+    alignas (32) float lanes[8];
+    for (int j = 0; j < 8; j += width)
+    {
+        const auto f = Lanes::fromRawArray (frac + j);
+        const auto lowA = Lanes::fromRawArray (a + j);
+        auto s = lowA + f * (Lanes::fromRawArray (b + j) - lowA);
+        if (crossfaded)
+        {
+            const auto highA = Lanes::fromRawArray (nextA + j);
+            const auto n = highA + f * (Lanes::fromRawArray (nextB + j) - highA);
+            s = s + (n - s) * crossfade;
+        }
+        s.copyToRawArray (lanes + j);
+    }
+
+    float sum = 0.0f;
+    for (const float lane : lanes)
+        sum += lane;
     return oscillatorScale * sum;
 }
 

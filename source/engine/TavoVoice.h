@@ -23,8 +23,8 @@ struct TavoVoice
     uint32_t stamp = 0;
     float pitch = 5.0f;
     juce::Random rng;
-    float phases[8] {};
-    float increments[8] {};
+    alignas (32) float phases[8] {};
+    alignas (32) float increments[8] {};
     const float* table = nullptr;
     const float* nextTable = nullptr;
     float crossfade = 0.0f;
