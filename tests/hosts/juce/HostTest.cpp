@@ -184,8 +184,10 @@ protected:
         Dulo::settle (*plugin, blockSize, [&] { return count-- == 0; });
     }
 
-    // Selects a program as a host does while audio runs: the VST3 host sends
-    // the program parameter to the processor in the next blocks too.
+    // Selects a program as a host does while audio runs. JUCE's VST3 host
+    // also queues the program parameter to the processor, whose wrapper
+    // applies the program again on the next block: edits made before that
+    // block would be lost, so blocks run first.
     //
     // JUCE's VST3 host takes parameter values from the edit controller's
     // performEdit calls and re-reads them all only on setStateInformation. A
@@ -207,7 +209,7 @@ protected:
     }
 
     // The host's program index of a factory program. An LV2 host lists the
-    // presets in the sorted order of their URIs (…:preset1, …:preset10, …), not
+    // presets in the sorted order of their URIs (...:preset1, ...:preset10, ...), not
     // in bank order, so LV2 programs go by name.
     int hostProgram (int factoryIndex)
     {

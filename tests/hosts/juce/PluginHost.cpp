@@ -44,18 +44,25 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (juce::AudioPluginFormatMa
         return nullptr;
     }
 
-    if (location.lv2Folder != juce::File())
+    const bool searchFolder = location.lv2Folder != juce::File();
+    if (searchFolder)
     {
         if (const auto installed = shadowingBundle (*format, location.lv2Folder); installed.isNotEmpty())
         {
             error = installed + " would be loaded instead of the bundle in " + location.lv2Folder.getFullPathName();
             return nullptr;
         }
-        format->searchPathsForPlugins (juce::FileSearchPath (location.lv2Folder.getFullPathName()), false);
     }
 
+    // The folder is searched once per format: each search reloads every LV2
+    // bundle the format knows.
     juce::OwnedArray<juce::PluginDescription> types;
     format->findAllTypesForFile (types, location.fileOrUri);
+    if (types.isEmpty() && searchFolder)
+    {
+        format->searchPathsForPlugins (juce::FileSearchPath (location.lv2Folder.getFullPathName()), false);
+        format->findAllTypesForFile (types, location.fileOrUri);
+    }
     if (types.isEmpty())
     {
         error = location.formatName + " finds no plug-in in " + location.fileOrUri;
