@@ -7,9 +7,12 @@ namespace Dulo
 // An oscillator's phase runs in cycles, 0 <= phase < 1. An increment of a
 // whole cycle or more sounds the same as its fraction, so only the fraction
 // is kept: one wrap per sample then holds the phase in [0, 1) at any pitch.
-// A non-finite increment stops the oscillator.
+// A non-finite increment stops the oscillator. An increment already in
+// [0, 1) is its own fraction.
 inline float wrappedIncrement (float increment) noexcept
 {
+    if (increment >= 0.0f && increment < 1.0f)
+        return increment;
     const float fraction = increment - std::floor (increment);
     return fraction >= 0.0f && fraction < 1.0f ? fraction : 0.0f;
 }

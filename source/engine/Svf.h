@@ -34,6 +34,16 @@ struct Svf
         a3 = g * a2;
     }
 
+    // Takes another filter's tuning without touching the state.
+    void copyTuning (const Svf& other) noexcept
+    {
+        g = other.g;
+        k = other.k;
+        a1 = other.a1;
+        a2 = other.a2;
+        a3 = other.a3;
+    }
+
     void process (float x) noexcept
     {
         const float d = x - ic2eq;

@@ -123,7 +123,7 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr) noexcept
 
     const float noiseHz = pitchHz (played + state.noiseTone);
     noiseFilter1.setCutoff (noiseHz, noiseDamping, sr);
-    noiseFilter2.setCutoff (noiseHz, noiseDamping, sr);
+    noiseFilter2.copyTuning (noiseFilter1);
 
     if (state.wave == 2)
     {
