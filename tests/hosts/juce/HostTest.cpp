@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 
 // The built plug-in as JUCE's own VST3 and LV2 hosting classes see it: its
