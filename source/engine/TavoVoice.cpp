@@ -5,6 +5,8 @@
 #include "Pitch.h"
 #include "WaveBank.h"
 
+#include <algorithm>
+
 #include <juce_dsp/juce_dsp.h>
 
 namespace Dulo
@@ -65,32 +67,33 @@ void TavoVoice::start (int newNote, float velocity, const TavoState& state, floa
     env.stage = Envelope::attack;
 }
 
+// The block runs in stretches that end at control ticks; each stretch is
+// rendered in passes over its samples: oscillators, formants, noise, then
+// envelope and gain into the output.
 void TavoVoice::render (float* out, int start, int count, const TavoState& state) noexcept
 {
     const float sr = (float) state.sampleRate;
     const bool formantPath = state.wave == 2;
     const float noiseAmount = state.noiseAmt / 3.0f * 9.0f;
+    const int end = start + count;
 
-    for (int i = start; i < start + count; ++i)
+    for (int i = start; i < end;)
     {
         if (controlCounter == 0)
             updateControl (i, state, sr);
-        controlCounter = (controlCounter + 1) % controlPeriod;
+        const int length = std::min (end - i, controlPeriod - controlCounter);
+        controlCounter = (controlCounter + length) % controlPeriod;
 
-        float osc = oscillators();
+        float voice[controlPeriod];
+        for (int n = 0; n < length; ++n)
+            voice[n] = oscillators();
         if (formantPath)
-            osc = formants (osc);
-        const float nz = noiseAmount > 0.0f ? noiseSample (state.noise[i], noiseAmount) : 0.0f;
-
-        slewGain();
-        const float level = env.tick();
-        out[i] += (osc + nz) * level * gain;
-
-        if (env.stage == Envelope::idle)
-        {
-            active = 0;
+            formants (voice, length);
+        if (noiseAmount > 0.0f)
+            addNoise (voice, state.noise + i, length, noiseAmount);
+        if (! applyLevel (out + i, voice, length))
             return;
-        }
+        i += length;
     }
 }
 
@@ -196,20 +199,53 @@ float TavoVoice::oscillators() noexcept
     return oscillatorScale * sum;
 }
 
-float TavoVoice::formants (float osc) noexcept
+// The filters run as local copies over the stretch and are stored back.
+void TavoVoice::formants (float* samples, int length) noexcept
 {
-    formantFilter1.process (osc);
-    formantFilter2.process (osc);
-    formantFilter3.process (osc);
-    return formantGain
-           * (formantFilter1.normalisedBand() + formantFilter2.normalisedBand() + formantFilter3.normalisedBand());
+    Svf f1 = formantFilter1, f2 = formantFilter2, f3 = formantFilter3;
+    for (int n = 0; n < length; ++n)
+    {
+        const float osc = samples[n];
+        f1.process (osc);
+        f2.process (osc);
+        f3.process (osc);
+        samples[n] = formantGain * (f1.normalisedBand() + f2.normalisedBand() + f3.normalisedBand());
+    }
+    formantFilter1 = f1;
+    formantFilter2 = f2;
+    formantFilter3 = f3;
 }
 
-float TavoVoice::noiseSample (float noise, float amount) noexcept
+void TavoVoice::addNoise (float* samples, const float* noise, int length, float amount) noexcept
 {
-    noiseFilter1.process (noise);
-    noiseFilter2.process (noiseFilter1.normalisedBand());
-    return amount * noiseFilter2.normalisedBand();
+    Svf f1 = noiseFilter1, f2 = noiseFilter2;
+    for (int n = 0; n < length; ++n)
+    {
+        f1.process (noise[n]);
+        f2.process (f1.normalisedBand());
+        samples[n] += amount * f2.normalisedBand();
+    }
+    noiseFilter1 = f1;
+    noiseFilter2 = f2;
+}
+
+// Adds the enveloped stretch into the output; false, with `active` cleared,
+// once the envelope has ended (on the sample where it ends).
+bool TavoVoice::applyLevel (float* out, const float* samples, int length) noexcept
+{
+    for (int n = 0; n < length; ++n)
+    {
+        slewGain();
+        const float level = env.tick();
+        out[n] += samples[n] * level * gain;
+
+        if (env.stage == Envelope::idle)
+        {
+            active = 0;
+            return false;
+        }
+    }
+    return true;
 }
 
 void TavoVoice::slewGain() noexcept

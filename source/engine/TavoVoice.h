@@ -53,8 +53,9 @@ struct TavoVoice
 private:
     void updateControl (int i, const TavoState& state, float sampleRate) noexcept;
     float oscillators() noexcept;
-    float formants (float osc) noexcept;
-    float noiseSample (float noise, float amount) noexcept;
+    void formants (float* samples, int length) noexcept;
+    void addNoise (float* samples, const float* noise, int length, float amount) noexcept;
+    bool applyLevel (float* out, const float* samples, int length) noexcept;
     void slewGain() noexcept;
 };
 } // namespace Dulo
