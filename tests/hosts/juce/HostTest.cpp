@@ -288,8 +288,6 @@ TEST_P (JuceHostTest, ParametersAsTheHostSeesThem)
 TEST_P (JuceHostTest, ChoiceLabelsAtTheirValues)
 {
     ASSERT_TRUE (allMapped());
-    std::vector<std::string> unreadable;
-
     for (const auto& row : expectedParams())
     {
         if (! isChoice (row))
@@ -297,22 +295,9 @@ TEST_P (JuceHostTest, ChoiceLabelsAtTheirValues)
         const auto labels = choiceItems (row).labels;
         const auto last = (float) (labels.size() - 1);
 
-        // JUCE 7.0.5's LV2 wrapper writes a choice's scale points at
-        // normalised values (k / (n - 1)) while its range, default and value
-        // run over the item numbers 0 .. n - 1, so an LV2 host labels every
-        // item past the first of a list of more than two with the last label.
-        if (isLv2() && labels.size() > 2)
-        {
-            unreadable.push_back (row.name);
-            continue;
-        }
-
         for (size_t k = 0; k < labels.size(); ++k)
             EXPECT_EQ (params[(size_t) row.index]->getText ((float) k / last, 100), labels[k]) << row.name << " item " << k;
     }
-
-    if (! unreadable.empty())
-        GTEST_SKIP() << unreadable.size() << " lists of more than two items are labelled wrongly by the LV2 wrapper";
 }
 
 // 128 programs named as the factory bank; selecting one gives its values.
