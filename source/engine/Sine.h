@@ -15,11 +15,4 @@ inline float sinPi (float x) noexcept
                          + t * (-1.0f / 720.0f
                                 + t * (1.0f / 40320.0f + t * (-1.0f / 3628800.0f + t * (1.0f / 479001600.0f))))));
 }
-
-// sin (2 pi phase) for a phase in cycles, 0 <= phase < 1: the positive half
-// cycle, mirrored below zero for the second half.
-inline float sinCycle (float phase) noexcept
-{
-    return phase < 0.5f ? sinPi (2.0f * phase) : -sinPi (2.0f * phase - 1.0f);
-}
 } // namespace Dulo

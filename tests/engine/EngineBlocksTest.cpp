@@ -1,7 +1,10 @@
 #include "engine/Envelope.h"
 #include "engine/Glide.h"
+#include "engine/Phase.h"
 #include "engine/Pitch.h"
+#include "engine/Sine.h"
 #include "engine/Svf.h"
+#include "engine/Tanh.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +222,40 @@ TEST (SvfFilter, NormalisedBandPassHasUnityGainAtTheCutoff)
     }
 }
 
+TEST (SvfFilter, CopiedTuningFiltersLikeItsOwnAndKeepsTheState)
+{
+    Svf source, tuned, copied;
+    source.setCutoff (1234.0f, 0.3f, 48000.0f);
+    tuned.setCutoff (1234.0f, 0.3f, 48000.0f);
+    copied.setCutoff (80.0f, 1.4f, 48000.0f);
+    for (int n = 0; n < 50; ++n)
+    {
+        const float x = std::sin (0.05f * (float) n);
+        tuned.process (x);
+        copied.process (x);
+    }
+
+    const Svf before = copied;
+    copied.copyTuning (source);
+    for (const auto& [now, was] : { std::pair { copied.ic1eq, before.ic1eq }, { copied.ic2eq, before.ic2eq },
+                                    { copied.low, before.low }, { copied.band, before.band }, { copied.high, before.high } })
+        EXPECT_EQ (was, now);
+
+    // From the same state, the copy and a filter tuned by setCutoff agree
+    // sample for sample.
+    tuned.ic1eq = copied.ic1eq;
+    tuned.ic2eq = copied.ic2eq;
+    for (int n = 0; n < 200; ++n)
+    {
+        const float x = std::cos (0.3f * (float) n);
+        tuned.process (x);
+        copied.process (x);
+        ASSERT_EQ (tuned.low, copied.low) << "sample " << n;
+        ASSERT_EQ (tuned.band, copied.band) << "sample " << n;
+        ASSERT_EQ (tuned.high, copied.high) << "sample " << n;
+    }
+}
+
 TEST (SvfFilter, LowPassesAndHighPassesDcAndResetKeepsTheTuning)
 {
     Svf f;
@@ -266,4 +303,65 @@ TEST (GlideLaw, StartAndStep)
     };
     for (const auto& c : steps)
         EXPECT_NEAR (6.0 - 1.0 * c.factor, glideStep (5.0f, 6.0f, c.portamento, c.sampleRate), 2.0e-6) << c.portamento;
+}
+
+TEST (PhaseStep, IncrementsKeepTheirFractionAndNonFiniteOnesStop)
+{
+    const float belowOne = std::nextafter (1.0f, 0.0f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float increment;
+        float expected;
+    } cases[] = {
+        { 0.0f, 0.0f },        { 0.25f, 0.25f },   { belowOne, belowOne }, { 1.0f, 0.0f },
+        { 1.25f, 0.25f },      { 3.5f, 0.5f },     { -0.25f, 0.75f },      { -2.0f, 0.0f },
+        { inf, 0.0f },         { -inf, 0.0f },     { std::nanf (""), 0.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.expected, wrappedIncrement (c.increment)) << c.increment;
+
+    float phase = 0.75f;
+    advancePhase (phase, 0.5f);
+    EXPECT_FLOAT_EQ (0.25f, phase);
+    advancePhase (phase, 0.5f);
+    EXPECT_FLOAT_EQ (0.75f, phase);
+}
+
+// The polynomial sine and the expm1-free tanh stay as close to the exact
+// functions as the library's single-precision versions.
+TEST (FastFunctions, SineAndTanhMatchTheExactFunctions)
+{
+    double sineError = 0.0;
+    for (int n = 0; n <= 100000; ++n)
+    {
+        const float x = (float) n / 100000.0f;
+        sineError = std::max (sineError, std::abs ((double) sinPi (x) - std::sin (pi * (double) x)));
+    }
+    EXPECT_LT (sineError, 3.0e-7);
+    EXPECT_NEAR (0.0f, sinPi (0.0f), 1.0e-7f);
+    EXPECT_NEAR (1.0f, sinPi (0.5f), 1.0e-7f);
+    EXPECT_NEAR (0.0f, sinPi (1.0f), 1.0e-7f);
+
+    double tanhError = 0.0;
+    for (int n = -200000; n <= 200000; ++n)
+    {
+        const float x = (float) n / 10000.0f;
+        const float y = tanhFast (x);
+        ASSERT_EQ (-y, tanhFast (-x)) << "odd at " << x;
+        tanhError = std::max (tanhError, std::abs ((double) y - std::tanh ((double) x)));
+    }
+    EXPECT_LT (tanhError, 2.0e-7);
+
+    // Either side of the switch from the series to the exponential form,
+    // within a few units in the last place (7.5e-9 there).
+    const float edge = 0.0625f;
+    EXPECT_NEAR (std::tanh ((double) edge), tanhFast (edge), 2.5e-8);
+    EXPECT_NEAR (std::tanh ((double) std::nextafter (edge, 0.0f)), tanhFast (std::nextafter (edge, 0.0f)), 2.5e-8);
+    EXPECT_EQ (1.0e-20f, tanhFast (1.0e-20f));
+
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ (1.0f, tanhFast (inf));
+    EXPECT_EQ (-1.0f, tanhFast (-inf));
+    EXPECT_TRUE (std::isnan (tanhFast (std::nanf (""))));
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -298,6 +299,43 @@ TEST_F (TavoVoiceTest, SplittingACallChangesNothingAndAnEmptyCallIsANoOp)
 
     EXPECT_EQ (whole, pieces);
     EXPECT_EQ (voice.controlCounter, split.controlCounter);
+}
+
+// Stretches between control ticks run their noise and formant filters as a
+// pass each; calls split anywhere must still add up to one call.
+TEST_F (TavoVoiceTest, SplittingACallWithNoiseAndFormantsChangesNothing)
+{
+    const struct
+    {
+        int wave;
+        float noiseAmt;
+    } cases[] = { { 1, 2.0f }, { 2, 0.0f }, { 2, 3.0f } };
+
+    for (const auto& c : cases)
+    {
+        state.wave = c.wave;
+        state.noiseAmt = c.noiseAmt;
+        state.detuneWidth = 6.0f;
+        TavoVoice whole;
+        whole.start (83, 0.9f, state, -100.0f, false);
+        TavoVoice split = whole;
+
+        const auto expected = render (whole, state, 300);
+        std::vector<float> pieces (300, 0.0f);
+        int start = 0;
+        for (const int count : { 1, 15, 16, 3, 29, 32, 17, 64, 123 })
+        {
+            split.render (pieces.data(), start, count, state);
+            start += count;
+        }
+
+        ASSERT_EQ (300, start);
+        EXPECT_EQ (expected, pieces) << "wave " << c.wave << ", noise " << c.noiseAmt;
+        EXPECT_GT (*std::max_element (expected.begin(), expected.end()), 0.01f) << "the voice sounds";
+        for (const auto& [a, b] : { std::pair { &whole.noiseFilter2, &split.noiseFilter2 },
+                                    { &whole.formantFilter3, &split.formantFilter3 } })
+            EXPECT_EQ (a->ic1eq, b->ic1eq);
+    }
 }
 
 TEST_F (TavoVoiceTest, HeldNotesSoundAtTheirPitch)
