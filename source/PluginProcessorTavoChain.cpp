@@ -13,34 +13,6 @@ namespace
 {
 constexpr float toneDamping = 1.4144272f;  // Q 0.707
 
-bool hasGrainBuffers (const Ensemble& ensemble) noexcept
-{
-    const auto sized = [] (const GrainShifter& s) { return ! s.buffer.empty(); };
-    return std::all_of (ensemble.latticeA.begin(), ensemble.latticeA.end(), sized)
-        && std::all_of (ensemble.latticeB.begin(), ensemble.latticeB.end(), sized);
-}
-
-// Each lattice shifts by its ratio 2^rate up and down; silence until the
-// grain buffers are sized.
-void runEnsemble (Ensemble& ensemble, const float* in, float* outA, float* outB, int numSamples,
-                  float rate1, float rate2) noexcept
-{
-    if (! hasGrainBuffers (ensemble))
-    {
-        std::fill (outA, outA + numSamples, 0.0f);
-        std::fill (outB, outB + numSamples, 0.0f);
-        return;
-    }
-
-    const float r1 = std::exp2 (rate1);
-    const float r2 = std::exp2 (rate2);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        outA[i] = Ensemble::processLattice (ensemble.latticeA, in[i], r1, 1.0f / r1);
-        outB[i] = Ensemble::processLattice (ensemble.latticeB, in[i], r2, 1.0f / r2);
-    }
-}
-
 // volume * 2 times the crossfade from the dry signal to the mean of the
 // lattices, through the low-pass and then the high-pass, onto both channels.
 void mixAndFilter (Svf& lowpass, Svf& highpass, const float* dry, const float* ensA, const float* ensB,
@@ -80,7 +52,9 @@ void DuloProcessor::runTavoChain (juce::AudioBuffer<float>& out, int numSamples)
     phaser.process (bus, numSamples, param (Role::Osc1PhaseRate), param (Role::Osc1PhaseWidth),
                     param (Role::Osc1PhaseModAmt), param (Role::Osc1PhaseAmt));
 
-    runEnsemble (ensemble, bus, ensA, ensB, numSamples, param (Role::Osc1EnsembleRate1), param (Role::Osc1EnsembleRate2));
+    // Each lattice shifts by its ratio 2^rate up and down.
+    ensemble.process (bus, ensA, ensB, numSamples, std::exp2 (param (Role::Osc1EnsembleRate1)),
+                      std::exp2 (param (Role::Osc1EnsembleRate2)));
 
     const float hipass = param (Role::Osc1Hipass);
     const float lowpass = std::max (param (Role::Osc1Lowpass), hipass);

@@ -1,5 +1,7 @@
 #include "engine/Ensemble.h"
 
+#include <algorithm>
+
 namespace Dulo
 {
 namespace
@@ -15,5 +17,45 @@ void Ensemble::prepare (double sampleRate)
         latticeA[i].prepare (sampleRate, startPhasesA[i]);
         latticeB[i].prepare (sampleRate, startPhasesB[i]);
     }
+}
+
+bool Ensemble::sized() const noexcept
+{
+    const auto hasLine = [] (const GrainShifter& s) { return ! s.buffer.empty(); };
+    return std::all_of (latticeA.begin(), latticeA.end(), hasLine)
+        && std::all_of (latticeB.begin(), latticeB.end(), hasLine);
+}
+
+void Ensemble::process (const float* in, float* outA, float* outB, int numSamples, float ratioA, float ratioB) noexcept
+{
+    if (! sized())
+    {
+        std::fill (outA, outA + numSamples, 0.0f);
+        std::fill (outB, outB + numSamples, 0.0f);
+        return;
+    }
+
+    const std::array<float, 4> ratios { ratioA, 1.0f / ratioA, ratioB, 1.0f / ratioB };
+    const auto stage = [&] (size_t i) {
+        return GrainLanes ({ &latticeA[i], &latticeA[i + 1], &latticeB[i], &latticeB[i + 1] }, ratios);
+    };
+    std::array<GrainLanes, 3> stages { stage (0), stage (2), stage (4) };
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        float a = in[n];
+        float b = in[n];
+        for (auto& lanes : stages)
+        {
+            const auto y = lanes.process ({ a, a, b, b });
+            a = 0.5f * (y.get (0) + y.get (1));
+            b = 0.5f * (y.get (2) + y.get (3));
+        }
+        outA[n] = a;
+        outB[n] = b;
+    }
+
+    for (const auto& lanes : stages)
+        lanes.store();
 }
 } // namespace Dulo

@@ -7,8 +7,10 @@
 namespace Dulo
 {
 // Two lattices of six grain shifters. A lattice runs three stages in turn;
-// each stage feeds its input to one shifter raised by up (even index) and one
-// lowered by down (odd index) and outputs the mean of the pair.
+// each stage feeds its input to one shifter raised by the ratio (even index)
+// and one lowered by its inverse (odd index) and outputs the mean of the
+// pair. A stage's four shifters (A raised, A lowered, B raised, B lowered)
+// run as the lanes of one GrainLanes.
 struct Ensemble
 {
     std::array<GrainShifter, 6> latticeA, latticeB;
@@ -16,16 +18,11 @@ struct Ensemble
     // Clears every line and sets the staggered starting phases.
     void prepare (double sampleRate);
 
-    static float processLattice (std::array<GrainShifter, 6>& lattice, float x, float up, float down) noexcept
-    {
-        for (size_t stage = 0; stage < lattice.size(); stage += 2)
-        {
-            const float raised = lattice[stage].process (x, up);
-            const float lowered = lattice[stage + 1].process (x, down);
-            x = 0.5f * (raised + lowered);
-        }
+    // Both lattices on the same input, A shifting by ratioA, B by ratioB;
+    // silence until every line is sized.
+    void process (const float* in, float* outA, float* outB, int numSamples, float ratioA, float ratioB) noexcept;
 
-        return x;
-    }
+private:
+    bool sized() const noexcept;
 };
 } // namespace Dulo

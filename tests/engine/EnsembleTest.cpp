@@ -1,5 +1,7 @@
 #include "SignalMeasure.h"
+#include "engine/DelayTap.h"
 #include "engine/Ensemble.h"
+#include "engine/Sine.h"
 
 #include "AllocationCounter.h"
 
@@ -13,8 +15,8 @@
 #include <vector>
 
 using Dulo::Ensemble;
+using Dulo::GrainLanes;
 using Dulo::GrainShifter;
-using Lattice = std::array<GrainShifter, 6>;
 
 namespace
 {
@@ -24,11 +26,92 @@ const float startPhasesA[] = { 0.0f, 0.13f, 0.26f, 0.39f, 0.52f, 0.65f };
 const float startPhasesB[] = { 0.07f, 0.24f, 0.41f, 0.58f, 0.75f, 0.92f };
 
 
-GrainShifter preparedShifter (double sampleRate, float startPhase)
+// One shifter's case run in all four lanes of a GrainLanes, a sample at a
+// time; every lane must give the same output.
+struct FourLanes
+{
+    std::array<GrainShifter, 4> shifters;
+
+    FourLanes (double sampleRate, float startPhase)
+    {
+        for (auto& s : shifters)
+            s.prepare (sampleRate, startPhase);
+    }
+
+    const GrainShifter& shifter() const { return shifters[0]; }
+
+    float process (float x, float ratio)
+    {
+        GrainLanes lanes ({ &shifters[0], &shifters[1], &shifters[2], &shifters[3] }, { ratio, ratio, ratio, ratio });
+        const auto y = lanes.process ({ x, x, x, x });
+        lanes.store();
+        for (size_t k = 1; k < 4; ++k)
+        {
+            EXPECT_EQ (y.get (0), y.get (k)) << "lane " << k;
+            EXPECT_EQ (shifters[0].phase, shifters[k].phase) << "lane " << k;
+        }
+        return y.get (0);
+    }
+};
+
+// The shifter as plain scalar code, a sample at a time, on its own prepared
+// state: what each lane must compute bit for bit.
+struct ScalarShifter
 {
     GrainShifter s;
-    s.prepare (sampleRate, startPhase);
-    return s;
+
+    float process (float x, float ratio)
+    {
+        const auto size = (int32_t) s.buffer.size();
+        const auto len = (float) s.grainLength;
+        s.buffer[(size_t) s.writeIndex] = x;
+
+        const float p1 = s.phase;
+        const float p2 = p1 + 0.5f < 1.0f ? p1 + 0.5f : p1 - 0.5f;
+        const float w = Dulo::sinPi (p1);
+        const float window = w * w;
+        const float tap1 = Dulo::DelayTap (s.writeIndex, p1 * len + 1.0f, size).read (s.buffer);
+        const float tap2 = Dulo::DelayTap (s.writeIndex, p2 * len + 1.0f, size).read (s.buffer);
+
+        s.phase = p1 + (1.0f - ratio) / len;
+        if (s.phase >= 1.0f)
+            s.phase -= 1.0f;
+        if (s.phase < 0.0f)
+            s.phase += 1.0f;
+        if (++s.writeIndex == size)
+            s.writeIndex = 0;
+
+        return window * tap1 + (1.0f - window) * tap2;
+    }
+};
+
+// Three stages of a raised and a lowered scalar shifter, each stage the mean
+// of its pair.
+float scalarLattice (std::array<ScalarShifter, 6>& lattice, float x, float up, float down)
+{
+    for (size_t stage = 0; stage < 6; stage += 2)
+        x = 0.5f * (lattice[stage].process (x, up) + lattice[stage + 1].process (x, down));
+    return x;
+}
+
+// Both lattices for one input sample.
+std::array<float, 2> processSample (Ensemble& e, float x, float ratioA, float ratioB)
+{
+    std::array<float, 2> y {};
+    e.process (&x, &y[0], &y[1], 1, ratioA, ratioB);
+    return y;
+}
+
+struct Outputs
+{
+    std::vector<float> a, b;
+};
+
+Outputs processAll (Ensemble& e, const std::vector<float>& input, float ratioA, float ratioB)
+{
+    Outputs out { std::vector<float> (input.size()), std::vector<float> (input.size()) };
+    e.process (input.data(), out.a.data(), out.b.data(), (int) input.size(), ratioA, ratioB);
+    return out;
 }
 
 double otherTapPhase (double p)
@@ -132,11 +215,7 @@ TEST (Ensemble, RepreparationReturnsToSilenceAndTheStartingPhases)
         SCOPED_TRACE ("rates " + std::to_string (c.firstRate) + " then " + std::to_string (c.secondRate));
         Ensemble used;
         used.prepare (c.firstRate);
-        for (float x : input)
-        {
-            Ensemble::processLattice (used.latticeA, x, up, 1.0f / up);
-            Ensemble::processLattice (used.latticeB, x, up, 1.0f / up);
-        }
+        processAll (used, input, up, up);
         used.prepare (c.secondRate);
 
         for (size_t i = 0; i < 6; ++i)
@@ -153,15 +232,11 @@ TEST (Ensemble, RepreparationReturnsToSilenceAndTheStartingPhases)
         // From then on it behaves exactly as a freshly prepared ensemble.
         Ensemble fresh;
         fresh.prepare (c.secondRate);
-        for (size_t n = 0; n < 8000; ++n)
-        {
-            ASSERT_EQ (Ensemble::processLattice (fresh.latticeA, input[n], up, 1.0f / up),
-                       Ensemble::processLattice (used.latticeA, input[n], up, 1.0f / up))
-                << "sample " << n;
-            ASSERT_EQ (Ensemble::processLattice (fresh.latticeB, input[n], up, 1.0f / up),
-                       Ensemble::processLattice (used.latticeB, input[n], up, 1.0f / up))
-                << "sample " << n;
-        }
+        const std::vector<float> start (input.begin(), input.begin() + 8000);
+        const auto expected = processAll (fresh, start, up, up);
+        const auto actual = processAll (used, start, up, up);
+        EXPECT_EQ (expected.a, actual.a);
+        EXPECT_EQ (expected.b, actual.b);
     }
 }
 
@@ -180,9 +255,9 @@ TEST (GrainShifter, RatioOneMixesTwoFixedInterpolatedDelays)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("sample rate " + std::to_string (c.sampleRate) + " phase " + std::to_string (c.phase));
-        auto s = preparedShifter (c.sampleRate, c.phase);
-        const double len = s.grainLength;
-        const size_t size = s.buffer.size();
+        FourLanes s (c.sampleRate, c.phase);
+        const double len = s.shifter().grainLength;
+        const size_t size = s.shifter().buffer.size();
 
         // Linear interpolation at a delay D is a convolution with a triangle
         // of half-width 1 centred on D; each tap is weighted by sin^2.
@@ -208,7 +283,7 @@ TEST (GrainShifter, RatioOneMixesTwoFixedInterpolatedDelays)
 
             ASSERT_NEAR (expected, s.process (input[n], 1.0f), tolerance) << "sample " << n;
         }
-        EXPECT_EQ (c.phase, s.phase);
+        EXPECT_EQ (c.phase, s.shifter().phase);
     }
 }
 
@@ -230,8 +305,8 @@ TEST (GrainShifter, PhaseDriftsAgainstTheRatioAndWrapsIntoRange)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("sample rate " + std::to_string (c.sampleRate) + " ratio " + std::to_string (c.ratio));
-        auto s = preparedShifter (c.sampleRate, startPhase);
-        const double step = (1.0 - (double) (float) c.ratio) / s.grainLength;
+        FourLanes s (c.sampleRate, startPhase);
+        const double step = (1.0 - (double) (float) c.ratio) / s.shifter().grainLength;
 
         // Run until the phase has travelled half a turn past the last
         // expected wrap, so the count is unambiguous.
@@ -241,9 +316,9 @@ TEST (GrainShifter, PhaseDriftsAgainstTheRatioAndWrapsIntoRange)
         int wraps = 0;
         for (size_t n = 0; n < steps; ++n)
         {
-            const double before = s.phase;
+            const double before = s.shifter().phase;
             s.process (0.0f, (float) c.ratio);
-            const double after = s.phase;
+            const double after = s.shifter().phase;
             ASSERT_GE (after, 0.0);
             ASSERT_LT (after, 1.0);
 
@@ -290,15 +365,16 @@ TEST (GrainShifter, ConstantInputComesOutUnchangedOnceTheLineIsFilled)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("sample rate " + std::to_string (c.sampleRate) + " ratio " + std::to_string (c.ratio));
-        auto s = preparedShifter (c.sampleRate, 0.6f);
+        FourLanes s (c.sampleRate, 0.6f);
+        const int grain = s.shifter().grainLength;
         // The longest delay is grain + 1 samples, read with one more for the
         // interpolation.
-        const int filled = s.grainLength + 2;
+        const int filled = grain + 2;
         for (int n = 0; n < filled; ++n)
             s.process (c.value, c.ratio);
 
         // Several grains, so both taps wrap while the output is checked.
-        for (int n = 0; n < 20 * s.grainLength; ++n)
+        for (int n = 0; n < 20 * grain; ++n)
             ASSERT_NEAR (c.value, s.process (c.value, c.ratio), 1.0e-5) << "sample " << n;
     }
 }
@@ -325,36 +401,89 @@ TEST (Ensemble, ConstantInputComesOutOfBothLatticesUnchanged)
         const float down = 1.0f / c.up;
 
         // Each of the three stages fills its lines in turn.
-        for (int n = 0; n < 3 * (grain + 2); ++n)
-        {
-            Ensemble::processLattice (e.latticeA, c.value, c.up, down);
-            Ensemble::processLattice (e.latticeB, c.value, c.up, down);
-        }
+        processAll (e, std::vector<float> ((size_t) (3 * (grain + 2)), c.value), c.up, c.up);
 
-        for (int n = 0; n < 20 * grain; ++n)
+        // Lattice B runs with the lowered ratio as its raised one.
+        const auto out = processAll (e, std::vector<float> ((size_t) (20 * grain), c.value), c.up, down);
+        for (size_t n = 0; n < out.a.size(); ++n)
         {
-            ASSERT_NEAR (c.value, Ensemble::processLattice (e.latticeA, c.value, c.up, down), 1.0e-5) << "sample " << n;
-            ASSERT_NEAR (c.value, Ensemble::processLattice (e.latticeB, c.value, c.up, down), 1.0e-5) << "sample " << n;
+            ASSERT_NEAR (c.value, out.a[n], 1.0e-5) << "sample " << n;
+            ASSERT_NEAR (c.value, out.b[n], 1.0e-5) << "sample " << n;
         }
     }
 }
 
-TEST (Ensemble, LatticeIsThreeStagesOfRaisedAndLoweredPairs)
+// Each lattice is three stages of a raised and a lowered shifter, each stage
+// the mean of its pair; run as lanes it matches the scalar shifters bit for
+// bit, in blocks of any length, and leaves the same phases and write
+// positions behind.
+TEST (Ensemble, LatticesAreThreeStagesOfRaisedAndLoweredPairsBitForBit)
 {
-    Ensemble e;
-    e.prepare (1000.0);
-    Lattice manual = e.latticeA;
-    const float up = std::exp2 (0.08f), down = 1.0f / up;
-
-    for (float x : whiteNoise (2000, 11))
+    struct Case
     {
-        const float a = 0.5f * (manual[0].process (x, up) + manual[1].process (x, down));
-        const float b = 0.5f * (manual[2].process (a, up) + manual[3].process (a, down));
-        const float y = 0.5f * (manual[4].process (b, up) + manual[5].process (b, down));
-        ASSERT_EQ (y, Ensemble::processLattice (e.latticeA, x, up, down));
+        double sampleRate;
+        float ratioA, ratioB;
+        int block;
+    };
+    const Case cases[] = {
+        { 1000.0, std::exp2 (0.08f), std::exp2 (0.08f), 1 },
+        { 1000.0, std::exp2 (0.08f), std::exp2 (-0.3f), 7 },
+        { 1000.0, 1.0f, std::exp2 (1.0f / 12.0f), 64 },
+        { 44100.0, std::exp2 (0.1f), std::exp2 (0.05f), 256 },
+        { 48000.0, std::exp2 (-0.02f), std::exp2 (0.5f), 333 },
+    };
+    // Long enough for every line and phase to wrap at 1 kHz.
+    const auto input = whiteNoise (6000, 11);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("sample rate " + std::to_string (c.sampleRate) + " block " + std::to_string (c.block));
+        Ensemble e;
+        e.prepare (c.sampleRate);
+        std::array<ScalarShifter, 6> manualA, manualB;
+        for (size_t i = 0; i < 6; ++i)
+        {
+            manualA[i].s = e.latticeA[i];
+            manualB[i].s = e.latticeB[i];
+        }
+
+        std::vector<float> outA (input.size()), outB (input.size());
+        for (size_t n = 0; n < input.size(); n += (size_t) c.block)
+        {
+            const int count = (int) std::min ((size_t) c.block, input.size() - n);
+            e.process (input.data() + n, outA.data() + n, outB.data() + n, count, c.ratioA, c.ratioB);
+        }
+
+        for (size_t n = 0; n < input.size(); ++n)
+        {
+            ASSERT_EQ (scalarLattice (manualA, input[n], c.ratioA, 1.0f / c.ratioA), outA[n]) << "sample " << n;
+            ASSERT_EQ (scalarLattice (manualB, input[n], c.ratioB, 1.0f / c.ratioB), outB[n]) << "sample " << n;
+        }
+        for (size_t i = 0; i < 6; ++i)
+        {
+            EXPECT_EQ (manualA[i].s.phase, e.latticeA[i].phase) << "shifter " << i;
+            EXPECT_EQ (manualB[i].s.phase, e.latticeB[i].phase) << "shifter " << i;
+            EXPECT_EQ (manualA[i].s.writeIndex, e.latticeA[i].writeIndex) << "shifter " << i;
+            EXPECT_EQ (manualB[i].s.writeIndex, e.latticeB[i].writeIndex) << "shifter " << i;
+        }
     }
-    for (size_t i = 0; i < 6; ++i)
-        EXPECT_EQ (manual[i].phase, e.latticeA[i].phase) << "shifter " << i;
+}
+
+// The window polynomial in lanes gives sinPi's values bit for bit.
+TEST (GrainLanes, SinPiLanesMatchesTheScalarPolynomial)
+{
+    std::vector<float> xs { 0.0f, 1.0e-7f, 0.25f, 0.5f, 0.75f, 0.9999999f, 1.0f };
+    for (int i = 0; i <= 4096; ++i)
+        xs.push_back ((float) i / 4096.0f + 1.0e-5f * (float) (i % 7));
+
+    for (size_t i = 0; i + 4 <= xs.size(); i += 4)
+    {
+        alignas (16) float x[4];
+        std::copy (xs.begin() + (std::ptrdiff_t) i, xs.begin() + (std::ptrdiff_t) i + 4, x);
+        const auto y = GrainLanes::sinPiLanes (GrainLanes::Lanes::fromRawArray (x));
+        for (size_t k = 0; k < 4; ++k)
+            ASSERT_EQ (Dulo::sinPi (x[k]), y.get (k)) << "x " << x[k];
+    }
 }
 
 TEST (Ensemble, LatticeStartsSilentAndPassesTheInputThroughItsDelays)
@@ -371,9 +500,9 @@ TEST (Ensemble, LatticeStartsSilentAndPassesTheInputThroughItsDelays)
         SCOPED_TRACE ("sample rate " + std::to_string (c.sampleRate) + (c.useB ? " lattice B" : " lattice A"));
         Ensemble e;
         e.prepare (c.sampleRate);
-        auto& lattice = c.useB ? e.latticeB : e.latticeA;
         const float* phases = c.useB ? startPhasesB : startPhasesA;
-        const double len = lattice[0].grainLength;
+        const double len = e.latticeA[0].grainLength;
+        const size_t lattice = c.useB ? 1 : 0;
 
         // A step starting after preparation first reaches a stage's output
         // floor (D) samples later, D being the shortest delay among its
@@ -390,8 +519,8 @@ TEST (Ensemble, LatticeStartsSilentAndPassesTheInputThroughItsDelays)
         }
 
         for (size_t n = 0; n < firstSound; ++n)
-            ASSERT_EQ (0.0f, Ensemble::processLattice (lattice, 1.0f, 1.0f, 1.0f)) << "sample " << n;
-        EXPECT_GT (Ensemble::processLattice (lattice, 1.0f, 1.0f, 1.0f), 0.0f);
+            ASSERT_EQ (0.0f, processSample (e, 1.0f, 1.0f, 1.0f)[lattice]) << "sample " << n;
+        EXPECT_GT (processSample (e, 1.0f, 1.0f, 1.0f)[lattice], 0.0f);
     }
 }
 
@@ -412,11 +541,12 @@ TEST (GrainShifter, ShiftedSineComesOutAtTheShiftedFrequency)
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("frequency " + std::to_string (c.frequency) + " ratio " + std::to_string (c.ratio));
-        auto s = preparedShifter (c.sampleRate, 0.0f);
-        const double windowCycle = s.grainLength / std::abs (1.0 - c.ratio);
+        FourLanes s (c.sampleRate, 0.0f);
+        const int grain = s.shifter().grainLength;
+        const double windowCycle = grain / std::abs (1.0 - c.ratio);
 
         // Skip the filling, then measure over whole cycles of the windows.
-        const auto begin = (size_t) s.grainLength + 2;
+        const auto begin = (size_t) grain + 2;
         const auto total = begin + (size_t) (4.0 * windowCycle);
         std::vector<float> out (total);
         for (size_t n = 0; n < total; ++n)
@@ -426,9 +556,30 @@ TEST (GrainShifter, ShiftedSineComesOutAtTheShiftedFrequency)
         // rate cycles; the crossfaded output adds a whole number of them, so
         // the mean is off by up to half a cycle per window cycle (nothing
         // where the grain holds whole cycles: 1000 Hz at 48 and 44.1 kHz).
-        const double windowRate = std::abs (1.0 - c.ratio) * c.sampleRate / s.grainLength;
+        const double windowRate = std::abs (1.0 - c.ratio) * c.sampleRate / grain;
         const double tolerance = 0.5 * windowRate + 0.05;
         EXPECT_NEAR (c.frequency * c.ratio, zeroCrossingFrequency (out, begin, c.sampleRate), tolerance);
+    }
+}
+
+// Silence while any line is unsized: never prepared, or one line dropped.
+TEST (Ensemble, OutputsSilenceUntilEveryLineIsSized)
+{
+    const auto input = whiteNoise (300, 9);
+    for (int dropped = -2; dropped < 12; ++dropped)
+    {
+        SCOPED_TRACE ("dropped line " + std::to_string (dropped));
+        Ensemble e;
+        if (dropped >= -1)
+            e.prepare (1000.0);
+        if (dropped >= 0)
+            (dropped < 6 ? e.latticeA : e.latticeB)[(size_t) (dropped % 6)].buffer.clear();
+
+        Outputs out { std::vector<float> (input.size(), 1.0f), std::vector<float> (input.size(), 1.0f) };
+        e.process (input.data(), out.a.data(), out.b.data(), (int) input.size(), 1.0f, 1.0f);
+        const bool silent = std::all_of (out.a.begin(), out.a.end(), [] (float v) { return v == 0.0f; })
+                            && std::all_of (out.b.begin(), out.b.end(), [] (float v) { return v == 0.0f; });
+        EXPECT_EQ (dropped != -1, silent);
     }
 }
 
@@ -439,11 +590,13 @@ TEST (Ensemble, ProcessingAndSameRatePreparationAllocateNothing)
     const auto input = whiteNoise (10000, 5);
     const float up = std::exp2 (0.1f);
 
+    std::vector<float> outA (input.size()), outB (input.size());
+
     AllocationScope scope;
+    e.process (input.data(), outA.data(), outB.data(), (int) input.size(), up, up);
     float sum = 0.0f;
-    for (float x : input)
-        sum += Ensemble::processLattice (e.latticeA, x, up, 1.0f / up)
-               + Ensemble::processLattice (e.latticeB, x, up, 1.0f / up);
+    for (size_t n = 0; n < input.size(); ++n)
+        sum += outA[n] + outB[n];
     e.prepare (44100.0);
     EXPECT_EQ (0u, scope.allocations());
     EXPECT_TRUE (std::isfinite (sum));
