@@ -10,6 +10,7 @@
 #include "engine/Phaser.h"
 #include "engine/PinkNoise.h"
 #include "engine/PluckVoice.h"
+#include "engine/Reverb.h"
 #include "engine/Svf.h"
 #include "engine/TavoVoice.h"
 
@@ -119,8 +120,8 @@ public:
     Dulo::Chorus chorus;
     Dulo::Svf toneLowpass;
     Dulo::Svf toneHighpass;
-    juce::Reverb reverbTavo;
-    juce::Reverb reverbPluck;
+    Dulo::Reverb reverbTavo;
+    Dulo::Reverb reverbPluck;
     Dulo::DcBlockers outDc;
     Dulo::DcBlockers busDc;
 

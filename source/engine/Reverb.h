@@ -1,0 +1,312 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace Dulo
+{
+// A stereo reverb computing exactly what juce::Reverb computes: per channel
+// eight parallel feedback combs with a one-pole damper in the loop (the
+// right channel's lines 23 samples longer), summed in order, then four
+// series all-passes; gains, damping and feedback glide over 10 ms. It runs a
+// stage at a time over up to 256 samples: a channel's combs as two 4-wide
+// lanes over stretches where no line wraps, then each all-pass over the
+// stretch; the smoothed values are only stepped while they move.
+class Reverb
+{
+public:
+    using Parameters = juce::Reverb::Parameters;
+
+    Reverb()
+    {
+        setParameters (Parameters());
+        setSampleRate (44100.0);
+    }
+
+    const Parameters& getParameters() const noexcept { return parameters; }
+
+    void setParameters (const Parameters& newParams) noexcept
+    {
+        const float wet = newParams.wetLevel * 3.0f;
+        dryGain.setTargetValue (newParams.dryLevel * 2.0f);
+        wetGain1.setTargetValue (0.5f * wet * (1.0f + newParams.width));
+        wetGain2.setTargetValue (0.5f * wet * (1.0f - newParams.width));
+
+        const bool frozen = isFrozen (newParams.freezeMode);
+        gain = frozen ? 0.0f : 0.015f;
+        parameters = newParams;
+        damping.setTargetValue (frozen ? 0.0f : parameters.damping * 0.4f);
+        feedback.setTargetValue (frozen ? 1.0f : parameters.roomSize * 0.28f + 0.7f);
+    }
+
+    // Sizes the lines for the rate (tunings given at 44.1 kHz) and clears
+    // them; allocates.
+    void setSampleRate (double sampleRate)
+    {
+        static constexpr int combTunings[numCombs] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
+        static constexpr int allPassTunings[numAllPasses] = { 556, 441, 341, 225 };
+        constexpr int stereoSpread = 23;
+        const auto rate = (int) sampleRate;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            for (int j = 0; j < numCombs; ++j)
+                combs[c][j].setSize ((rate * (combTunings[j] + c * stereoSpread)) / 44100);
+            for (int j = 0; j < numAllPasses; ++j)
+                allPasses[c][j].setSize ((rate * (allPassTunings[j] + c * stereoSpread)) / 44100);
+        }
+
+        for (auto* value : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
+            value->reset (sampleRate, 0.01);
+    }
+
+    void reset() noexcept
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            for (auto& comb : combs[c])
+                comb.clear();
+            for (auto& allPass : allPasses[c])
+                allPass.clear();
+        }
+    }
+
+    void processStereo (float* left, float* right, int numSamples) noexcept
+    {
+        for (int start = 0; start < numSamples; start += chunk)
+        {
+            const int n = std::min (chunk, numSamples - start);
+            float* l = left + start;
+            float* r = right + start;
+            Stretch s;
+            for (int i = 0; i < n; ++i)
+                s.input[i] = (l[i] + r[i]) * gain;
+
+            runCombsAndAllPasses<2> (s, n);
+            fill (dryGain, s.dry, n);
+            fill (wetGain1, s.wet1, n);
+            fill (wetGain2, s.wet2, n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float outL = s.out[0][i];
+                const float outR = s.out[1][i];
+                l[i] = outL * s.wet1[i] + outR * s.wet2[i] + l[i] * s.dry[i];
+                r[i] = outR * s.wet1[i] + outL * s.wet2[i] + r[i] * s.dry[i];
+            }
+        }
+    }
+
+    // The left channel's lines only; the second wet gain stands still.
+    void processMono (float* samples, int numSamples) noexcept
+    {
+        for (int start = 0; start < numSamples; start += chunk)
+        {
+            const int n = std::min (chunk, numSamples - start);
+            float* x = samples + start;
+            Stretch s;
+            for (int i = 0; i < n; ++i)
+                s.input[i] = x[i] * gain;
+
+            runCombsAndAllPasses<1> (s, n);
+            fill (dryGain, s.dry, n);
+            fill (wetGain1, s.wet1, n);
+            for (int i = 0; i < n; ++i)
+                x[i] = s.out[0][i] * s.wet1[i] + x[i] * s.dry[i];
+        }
+    }
+
+private:
+    static constexpr int numCombs = 8;
+    static constexpr int numAllPasses = 4;
+    static constexpr int numChannels = 2;
+    static constexpr int chunk = 256;
+
+    using Lanes = juce::dsp::SIMDRegister<float>;
+    static_assert (Lanes::SIMDNumElements == 4, "the combs run as 4-wide lanes");
+
+    // One stage's working arrays for up to `chunk` samples.
+    struct Stretch
+    {
+        float input[chunk];
+        float damp[chunk];
+        float feedback[chunk];
+        float out[numChannels][chunk];
+        float dry[chunk];
+        float wet1[chunk];
+        float wet2[chunk];
+    };
+
+    // A circular delay line; resizing moves the position to the start.
+    struct Line
+    {
+        std::vector<float> buffer;
+        int index = 0;
+
+        void setSize (int size)
+        {
+            if (size != (int) buffer.size())
+            {
+                buffer.assign ((size_t) size, 0.0f);
+                index = 0;
+            }
+            clear();
+        }
+
+        void clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
+
+        int size() const noexcept { return (int) buffer.size(); }
+
+        // Moves the position on by count samples, at most to the line's end.
+        void advance (int count) noexcept
+        {
+            index += count;
+            if (index == size())
+                index = 0;
+        }
+    };
+
+    struct Comb : Line
+    {
+        float last = 0.0f;
+
+        void clear() noexcept
+        {
+            last = 0.0f;
+            Line::clear();
+        }
+    };
+
+    static bool isFrozen (float freezeMode) noexcept { return freezeMode >= 0.5f; }
+
+    // (x + 0.1) - 0.1, which flushes denormals on Intel, as juce::Reverb does.
+    template <typename T>
+    static T undenormalise (T x) noexcept
+    {
+       #if JUCE_INTEL
+        x += 0.1f;
+        x -= 0.1f;
+       #endif
+        return x;
+    }
+
+    // The next n values of a smoothed value; a value at its target is not stepped.
+    static void fill (juce::SmoothedValue<float>& value, float* out, int n) noexcept
+    {
+        if (! value.isSmoothing())
+        {
+            std::fill (out, out + n, value.getTargetValue());
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            out[i] = value.getNextValue();
+    }
+
+    template <int channels>
+    void runCombsAndAllPasses (Stretch& s, int n) noexcept
+    {
+        const bool gliding = damping.isSmoothing() || feedback.isSmoothing();
+        fill (damping, s.damp, n);
+        fill (feedback, s.feedback, n);
+        for (int c = 0; c < channels; ++c)
+        {
+            for (int done = 0; done < n;)
+                done += gliding ? runCombs<true> (combs[c], s, s.out[c], done, n - done)
+                                : runCombs<false> (combs[c], s, s.out[c], done, n - done);
+
+            for (auto& allPass : allPasses[c])
+                for (int done = 0; done < n;)
+                    done += runAllPass (allPass, s.out[c] + done, n - done);
+        }
+    }
+
+    // One channel's combs, two lanes of four, from sample `from` of the
+    // stretch until the first line wraps or count samples are done; their
+    // outputs are summed in order into out. Damping and feedback are read
+    // per sample only while they glide. Returns the samples done.
+    template <bool gliding>
+    static int runCombs (Comb (&bank)[numCombs], const Stretch& s, float* out, int from, int count) noexcept
+    {
+        int run = count;
+        float* at[numCombs];
+        for (int j = 0; j < numCombs; ++j)
+        {
+            at[j] = bank[j].buffer.data() + bank[j].index;
+            run = std::min (run, bank[j].size() - bank[j].index);
+        }
+
+        alignas (16) float state[numCombs];
+        for (int j = 0; j < numCombs; ++j)
+            state[j] = bank[j].last;
+        auto lastA = Lanes::fromRawArray (state);
+        auto lastB = Lanes::fromRawArray (state + 4);
+
+        auto damp = Lanes::expand (s.damp[from]);
+        auto undamped = Lanes::expand (1.0f - s.damp[from]);
+        auto gainBack = Lanes::expand (s.feedback[from]);
+
+        for (int i = 0; i < run; ++i)
+        {
+            const int t = from + i;
+            if constexpr (gliding)
+            {
+                damp = Lanes::expand (s.damp[t]);
+                undamped = Lanes::expand (1.0f - s.damp[t]);
+                gainBack = Lanes::expand (s.feedback[t]);
+            }
+
+            alignas (16) float o[numCombs];
+            for (int j = 0; j < numCombs; ++j)
+                o[j] = at[j][i];
+
+            float sum = 0.0f;
+            for (int j = 0; j < numCombs; ++j)
+                sum += o[j];
+            out[t] = sum;
+
+            const auto input = Lanes::expand (s.input[t]);
+            lastA = undenormalise (Lanes::fromRawArray (o) * undamped + lastA * damp);
+            lastB = undenormalise (Lanes::fromRawArray (o + 4) * undamped + lastB * damp);
+            alignas (16) float w[numCombs];
+            undenormalise (input + lastA * gainBack).copyToRawArray (w);
+            undenormalise (input + lastB * gainBack).copyToRawArray (w + 4);
+            for (int j = 0; j < numCombs; ++j)
+                at[j][i] = w[j];
+        }
+
+        lastA.copyToRawArray (state);
+        lastB.copyToRawArray (state + 4);
+        for (int j = 0; j < numCombs; ++j)
+        {
+            bank[j].last = state[j];
+            bank[j].advance (run);
+        }
+        return run;
+    }
+
+    // One all-pass (gain 0.5) in place over x until its line wraps or count
+    // samples are done; returns the samples done.
+    static int runAllPass (Line& line, float* x, int count) noexcept
+    {
+        const int run = std::min (count, line.size() - line.index);
+        float* at = line.buffer.data() + line.index;
+        for (int i = 0; i < run; ++i)
+        {
+            const float input = x[i];
+            const float buffered = at[i];
+            at[i] = undenormalise (input + buffered * 0.5f);
+            x[i] = buffered - input;
+        }
+        line.advance (run);
+        return run;
+    }
+
+    Parameters parameters;
+    float gain = 0.015f;
+    Comb combs[numChannels][numCombs];
+    Line allPasses[numChannels][numAllPasses];
+    juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
+};
+} // namespace Dulo
