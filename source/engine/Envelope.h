@@ -91,6 +91,34 @@ struct Envelope
         return level;
     }
 
+    // Ticks `length` times into `levels`, as many tick() calls would, with
+    // one loop per stage over a local copy. Returns the ticks up to and
+    // including the first after which the envelope is idle, or `length`.
+    int tick (float* levels, int length) noexcept
+    {
+        Envelope e = *this;
+        int n = 0;
+        const auto runWhile = [&] (int32_t running) noexcept {
+            while (n < length && e.stage == running)
+                levels[n++] = e.tick();
+        };
+        int untilIdle = length;
+        while (n < length)
+        {
+            switch (e.stage)
+            {
+                case attack:  runWhile (attack); break;
+                case decay:   runWhile (decay); break;
+                case sustain: runWhile (sustain); break;
+                case release: runWhile (release); break;
+                case idle:    untilIdle = std::max (n, 1); [[fallthrough]];
+                default:      std::fill (levels + n, levels + length, e.level); n = length; break;
+            }
+        }
+        *this = e;
+        return untilIdle;
+    }
+
     // Releases from wherever the envelope is; an idle envelope stays idle.
     void noteOff() noexcept
     {

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace Dulo;
@@ -164,6 +165,60 @@ TEST (EnvelopeStages, EndConditions)
         env.noteOff();
         EXPECT_EQ (Envelope::release, env.stage);
         EXPECT_FLOAT_EQ (0.05f, env.tick());
+    }
+}
+
+// A stretch of ticks gives the single ticks' levels and state, and counts
+// the ticks up to the first after which the envelope is idle.
+TEST (EnvelopeStages, StretchOfTicksMatchesSingleTicks)
+{
+    const struct
+    {
+        const char* name;
+        Envelope::Stage stage;
+        float level, sustainLevel;
+    } starts[] = {
+        { "attack into decay and sustain", Envelope::attack, 0.0f, 0.5f },
+        { "attack, decay to zero sustain", Envelope::attack, 0.0f, 0.0f },
+        { "decay near a zero sustain", Envelope::decay, 0.004f, 0.0f },
+        { "sustain", Envelope::sustain, 0.3f, 0.7f },
+        { "release", Envelope::release, 0.5f, 0.5f },
+        { "release about to end", Envelope::release, 0.00021f, 0.5f },
+        { "idle", Envelope::idle, 0.0f, 0.5f },
+        { "idle at a held level", Envelope::idle, 0.25f, 0.5f },
+    };
+
+    for (const auto& s : starts)
+    {
+        for (const int length : { 0, 1, 2, 5, 16, 40 })
+        {
+            SCOPED_TRACE (std::string (s.name) + ", " + std::to_string (length) + " ticks");
+            Envelope single;
+            single.stage = s.stage;
+            single.level = s.level;
+            single.sustainLevel = s.sustainLevel;
+            single.attackStep = 0.3f;
+            single.decayCoef = 0.5f;
+            single.releaseCoef = 0.5f;
+            Envelope stretch = single;
+
+            std::vector<float> expected;
+            int untilIdle = length;
+            for (int n = 0; n < length; ++n)
+            {
+                expected.push_back (single.tick());
+                if (single.stage == Envelope::idle && untilIdle == length)
+                    untilIdle = n + 1;
+            }
+
+            std::vector<float> levels ((size_t) length + 1, -1.0f);
+            EXPECT_EQ (untilIdle, stretch.tick (levels.data(), length));
+            EXPECT_EQ (-1.0f, levels.back()) << "writes no further than asked";
+            levels.pop_back();
+            EXPECT_EQ (expected, levels);
+            EXPECT_EQ (single.stage, stretch.stage);
+            EXPECT_EQ (single.level, stretch.level);
+        }
     }
 }
 
@@ -342,6 +397,25 @@ TEST (FastFunctions, SineAndTanhMatchTheExactFunctions)
     EXPECT_NEAR (0.0f, sinPi (0.0f), 1.0e-7f);
     EXPECT_NEAR (1.0f, sinPi (0.5f), 1.0e-7f);
     EXPECT_NEAR (0.0f, sinPi (1.0f), 1.0e-7f);
+
+    // sinTwoPi against the sine of its float angle, and of the exact angle,
+    // which that angle's rounding moves by up to 4e-7 near a whole cycle.
+    double angleError = 0.0;
+    double cycleError = 0.0;
+    for (int n = 0; n < 200000; ++n)
+    {
+        const float phase = (float) n / 200000.0f;
+        const double angle = (double) (6.2831855f * phase);
+        angleError = std::max (angleError, std::abs ((double) sinTwoPi (phase) - std::sin (angle)));
+        cycleError = std::max (cycleError, std::abs ((double) sinTwoPi (phase) - std::sin (2.0 * pi * (double) phase)));
+    }
+    EXPECT_LT (angleError, 1.5e-7);
+    EXPECT_LT (cycleError, 6.0e-7);
+
+    // Quarter points, both sides of the half-cycle seam and the last float below 1.
+    const float phases[] = { 0.0f, 0.25f, 0.5f, 0.75f, 0.49999997f, 0.50000006f, 1.0e-6f, 0.1f, 0.6f, 0.99999994f };
+    for (const float phase : phases)
+        EXPECT_NEAR (std::sin ((double) (6.2831855f * phase)), (double) sinTwoPi (phase), 1.5e-7) << phase;
 
     double tanhError = 0.0;
     for (int n = -200000; n <= 200000; ++n)
