@@ -15,17 +15,22 @@ constexpr float toneDamping = 1.4144272f;  // Q 0.707
 
 // volume * 2 times the crossfade from the dry signal to the mean of the
 // lattices, through the low-pass and then the high-pass, onto both channels.
+// The filters run as local copies, which the output stores cannot alias.
 void mixAndFilter (Svf& lowpass, Svf& highpass, const float* dry, const float* ensA, const float* ensB,
                    float* left, float* right, int numSamples, float ensembleAmount, float volume) noexcept
 {
     const float e = 0.1f * ensembleAmount;
     const float g = 2.0f * volume;
+    Svf low = lowpass;
+    Svf high = highpass;
     for (int i = 0; i < numSamples; ++i)
     {
-        lowpass.process (g * (e * 0.5f * (ensA[i] + ensB[i]) + (1.0f - e) * dry[i]));
-        highpass.process (lowpass.low);
-        left[i] = right[i] = highpass.high;
+        low.process (g * (e * 0.5f * (ensA[i] + ensB[i]) + (1.0f - e) * dry[i]));
+        high.process (low.low);
+        left[i] = right[i] = high.high;
     }
+    lowpass = low;
+    highpass = high;
 }
 
 // Linear pan: 10 is fully left, 0 fully right.

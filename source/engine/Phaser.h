@@ -37,15 +37,30 @@ struct Phaser
         const float increment = pitchHz (rate) / (float) sampleRate;
         const float wet = 0.1f * amount;
 
+        for (int start = 0; start < numSamples; start += controlPeriod)
+        {
+            updateCoefficients (width, modAmount);
+            runStretch (samples + start, std::min (controlPeriod, numSamples - start), increment, wet);
+        }
+    }
+
+    // Samples on one set of coefficients, with the LFO phase, coefficients
+    // and stages held in locals.
+    void runStretch (float* samples, int numSamples, float increment, float wet) noexcept
+    {
+        float lfo = phase;
+        float c[4], s[4];
+        std::copy (std::begin (coef), std::end (coef), c);
+        std::copy (std::begin (state), std::end (state), s);
+
         for (int i = 0; i < numSamples; ++i)
         {
-            if (i % controlPeriod == 0)
-                updateCoefficients (width, modAmount);
-
-            advancePhase (phase, increment);
-
-            samples[i] += wet * allpassChain (samples[i]);
+            advancePhase (lfo, increment);
+            samples[i] += wet * allpassStages (c, s, samples[i]);
         }
+
+        phase = lfo;
+        std::copy (std::begin (s), std::end (s), state);
     }
 
     // The break frequencies for the current LFO phase.
@@ -64,12 +79,14 @@ struct Phaser
         }
     }
 
-    float allpassChain (float x) noexcept
+    float allpassChain (float x) noexcept { return allpassStages (coef, state, x); }
+
+    static float allpassStages (const float (&c)[4], float (&s)[4], float x) noexcept
     {
         for (int k = 0; k < 4; ++k)
         {
-            const float y = coef[k] * x + state[k];
-            state[k] = x - coef[k] * y;
+            const float y = c[k] * x + s[k];
+            s[k] = x - c[k] * y;
             x = y;
         }
         return x;
