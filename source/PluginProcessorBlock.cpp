@@ -3,6 +3,7 @@
 #include "ParamsRoles.h"
 #include "engine/Phase.h"
 #include "engine/Pitch.h"
+#include "engine/Sine.h"
 
 #include <cmath>
 
@@ -11,7 +12,6 @@ using namespace Dulo;
 namespace
 {
 constexpr int subBlock = 32;
-constexpr float twoPi = 6.2831853f;
 
 // Movement LFO j runs at the movement rate times this factor.
 constexpr float movementRatio[6] = { 0.58f, 0.72f, 0.86f, 1.14f, 1.28f, 1.42f };
@@ -113,49 +113,71 @@ void DuloProcessor::silenceAll() noexcept
         arp.reset();
 }
 
+namespace
+{
+// Each phase in [0, 1) of a block becomes amplitude x sin (2 pi phase), in
+// one pass that vectorises.
+void scaledSines (float* x, float amplitude, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        x[i] = amplitude * sinTwoPi (x[i]);
+}
+} // namespace
+
 // Vibratos, movement LFOs, pink noise, the exciter and the harmonics signal
-// for the whole block; the voices read them by sample position.
+// for the whole block; the voices read them by sample position. One pass
+// steps the phases (increments taken as their fractions) and draws the
+// noise; the sines follow, channel by channel. The first movement LFO's
+// channel holds the exciter's phases until the LFOs are written.
 void DuloProcessor::fillModulation (int numSamples) noexcept
 {
     const float sr = (float) getSampleRate();
     const float tavoVibAmt = 0.5f * param (Role::Osc1VibAmt);
     const float pluckVibAmt = 0.5f * param (Role::Osc2VibAmt);
-    const float tavoVibInc = pitchHz (param (Role::Osc1VibRate)) / sr;
-    const float pluckVibInc = pitchHz (param (Role::Osc2VibRate)) / sr;
-    const float exciterInc = pitchHz (param (Role::Osc2AliasAmt)) / sr;
-    const float harmonicsInc = pitchHz (param (Role::Osc2HarmonicsPitch)) / sr;
+    const float tavoVibInc = wrappedIncrement (pitchHz (param (Role::Osc1VibRate)) / sr);
+    const float pluckVibInc = wrappedIncrement (pitchHz (param (Role::Osc2VibRate)) / sr);
+    const float exciterInc = wrappedIncrement (pitchHz (param (Role::Osc2AliasAmt)) / sr);
+    const float harmonicsInc = wrappedIncrement (pitchHz (param (Role::Osc2HarmonicsPitch)) / sr);
 
     auto* vibT = modBuffers.getWritePointer (tavoVibrato);
     auto* noiseT = modBuffers.getWritePointer (tavoNoise);
     auto* vibP = modBuffers.getWritePointer (pluckVibrato);
     auto* exc = modBuffers.getWritePointer (exciter);
     auto* harm = modBuffers.getWritePointer (harmonics);
+    auto* excPhase = modBuffers.getWritePointer (firstMovementLfo);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        vibT[i] = tavoVibAmt * std::sin (twoPi * modPhases[0]);
+        vibT[i] = modPhases[0];
         advancePhase (modPhases[0], tavoVibInc);
         noiseT[i] = pinkNoise[0].process (2.0f * modRandom.nextFloat() - 1.0f);
-        vibP[i] = pluckVibAmt * std::sin (twoPi * modPhases[1]);
+        vibP[i] = modPhases[1];
         advancePhase (modPhases[1], pluckVibInc);
-        const float pink = pinkNoise[1].process (2.0f * modRandom.nextFloat() - 1.0f);
-        exc[i] = 0.5f * (5.0f * std::sin (twoPi * modPhases[2]) + 2.5f * (5.0f * pink));
+        exc[i] = pinkNoise[1].process (2.0f * modRandom.nextFloat() - 1.0f);
+        excPhase[i] = modPhases[2];
         advancePhase (modPhases[2], exciterInc);
-        harm[i] = 5.0f * std::sin (twoPi * modPhases[3]);
+        harm[i] = modPhases[3];
         advancePhase (modPhases[3], harmonicsInc);
     }
+
+    scaledSines (vibT, tavoVibAmt, numSamples);
+    scaledSines (vibP, pluckVibAmt, numSamples);
+    scaledSines (harm, 5.0f, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        exc[i] = 0.5f * (5.0f * sinTwoPi (excPhase[i]) + 2.5f * (5.0f * exc[i]));
 
     const float movementHz = pitchHz (param (Role::Osc1WaveMovement));
     for (int j = 0; j < 6; ++j)
     {
         auto* lfo = modBuffers.getWritePointer (firstMovementLfo + j);
         float& phase = modPhases[4 + j];
-        const float increment = movementHz * movementRatio[j] / sr;
+        const float increment = wrappedIncrement (movementHz * movementRatio[j] / sr);
         for (int i = 0; i < numSamples; ++i)
         {
-            lfo[i] = 5.0f * std::sin (twoPi * phase);
+            lfo[i] = phase;
             advancePhase (phase, increment);
         }
+        scaledSines (lfo, 5.0f, numSamples);
         tavoState.movementLfo[(size_t) j] = modBuffers.getReadPointer (firstMovementLfo + j);
     }
 

@@ -15,4 +15,26 @@ inline float sinPi (float x) noexcept
                          + t * (-1.0f / 720.0f
                                 + t * (1.0f / 40320.0f + t * (-1.0f / 3628800.0f + t * (1.0f / 479001600.0f))))));
 }
+
+// sin (2 pi phase) for phase in [0, 1), of the same float angle
+// a = 6.2831855 phase that std::sin would be given: y = a less the nearest
+// multiple of pi (in a float part and a remainder, both exact multiples),
+// so |y| <= pi / 2, then sin (y) by its Taylor series through y^13, negated
+// for the odd multiple. Branch-free, so loops of it vectorise.
+inline float sinTwoPi (float phase) noexcept
+{
+    const float a = 6.2831855f * phase;
+    const float multiple = (a >= 1.5707964f ? 1.0f : 0.0f) + (a >= 4.712389f ? 1.0f : 0.0f);
+    const float hi = multiple * 3.1415927f;
+    const float lo = multiple * -8.74227766e-8f;
+    const float y = (a - hi) - lo;
+    const float t = y * y;
+    const float s = y
+                    + y * t
+                          * (-1.0f / 6.0f
+                             + t * (1.0f / 120.0f
+                                    + t * (-1.0f / 5040.0f
+                                           + t * (1.0f / 362880.0f + t * (-1.0f / 39916800.0f + t * (1.0f / 6227020800.0f))))));
+    return multiple == 1.0f ? -s : s;
+}
 } // namespace Dulo
