@@ -114,35 +114,45 @@ void PluckVoice::release() noexcept
     transientEnv.noteOff();
 }
 
+// The block runs in stretches that meet a control tick, the end of the
+// envelope delay or a restart only on their first sample, and stop on the
+// sample on which the voice ends; each stretch is rendered in passes over
+// its samples: amplitude envelope, string, pre-filter, modulation,
+// oscillator, then post-filter into the output.
 void PluckVoice::render (float* out, int start, int count, const PluckState& state) noexcept
 {
     const float sr = (float) state.sampleRate;
     const float sign = waveformFor (state.wave).sign;
+    const int end = start + count;
 
-    for (int i = start; i < start + count; ++i)
+    for (int i = start; i < end;)
     {
-        const float fadeGain = stepFade (state);
-
+        const float firstGain = stepFade (state);
         if (controlCounter == 0)
             updateControl (i, state, sr);
-        controlCounter = (controlCounter + 1) % controlPeriod;
+        int length = std::min (end - i, controlPeriod - controlCounter);
+        if (fadeCount > 0)
+            length = std::min (length, fadeCount);
+        length = stepEnvelopeDelay (length);
 
-        stepEnvelopeDelay();
+        float amp[controlPeriod];
+        const int untilIdle = ampEnv.tick (amp, length);
+        if (! delayPending)
+            length = untilIdle;
 
-        float y = stringSample (state.exciter[i]);
+        float samples[controlPeriod];
+        renderString (samples, state.exciter + i, length);
         if (state.preFilterOn)
-        {
-            preFilter.process (y);
-            y = preFilter.normalisedBand();
-        }
+            filterString (samples, length);
+        modulate (samples, state.harmonics + i, length);
+        readOscillator (samples, length);
+        filterOutput (samples, amp, sign, length);
+        addOutput (out + i, samples, firstGain, length);
 
-        const float lh = harmonicsEnv.tick();
-        transientEnv.tick();
-        const float w = readOscillator (0.1f * velocity * (y + 0.1f * state.harmonics[i] * lh * harmonicsAmount));
-
-        const float a = ampEnv.tick();
-        postFilter.process (sign * w * a * volume * 0.1f);
-        out[i] += outputScale * postFilter.low * fadeGain;
+        controlCounter += length;
+        if (controlCounter == controlPeriod)
+            controlCounter = 0;
+        i += length;
 
         if (ampEnv.stage == Envelope::idle && ! delayPending && fadeCount == 0)
         {
@@ -213,54 +223,140 @@ void PluckVoice::updateControl (int i, const PluckState& state, float sr) noexce
 }
 
 // The exciter and amplitude envelopes start attacking on the sample on which
-// the delay runs out.
-void PluckVoice::stepEnvelopeDelay() noexcept
+// the delay runs out: the stretch's first sample, or the stretch stops short
+// of it. Returns the stretch's length.
+int PluckVoice::stepEnvelopeDelay (int length) noexcept
 {
     if (! delayPending)
-        return;
+        return length;
     if (--delayCount <= 0)
     {
         delayPending = false;
         exciterEnv.stage = Envelope::attack;
         ampEnv.stage = Envelope::attack;
+        return length;
     }
+    const int waiting = std::min (length, delayCount);
+    delayCount -= waiting - 1;
+    return waiting;
 }
 
-// One sample of the string: the loop output, read with linear interpolation
-// `loopLength` samples back, averaged with the previous one, damped, fed the
-// enveloped exciter and soft-limited, then written back.
-float PluckVoice::stringSample (float exciter) noexcept
+// The string, sample by sample: the loop output, read with linear
+// interpolation `loopLength` samples back, averaged with the previous one,
+// damped, fed the enveloped exciter and soft-limited, then written back.
+void PluckVoice::renderString (float* samples, const float* exciter, int length) noexcept
 {
+    float excitation[controlPeriod];
+    exciterEnv.tick (excitation, length);
+
+    float* line = stringLine.data();
     const int size = (int) stringLine.size();
-    float r = (float) stringWrite - loopLength;
-    if (r < 0.0f)
-        r += (float) size;
-    if (r >= (float) size)
-        r -= (float) size;
-    const int j = (int) r;
-    const int next = j + 1 < size ? j + 1 : 0;
-    const float x = stringLine[(size_t) j] + (r - (float) j) * (stringLine[(size_t) next] - stringLine[(size_t) j]);
+    const float loop = loopLength;
+    const float gain = tone;
+    int write = stringWrite;
+    float last = lastRead;
+    for (int n = 0; n < length; ++n)
+    {
+        float r = (float) write - loop;
+        if (r < 0.0f)
+            r += (float) size;
+        if (r >= (float) size)
+            r -= (float) size;
+        const int j = (int) r;
+        const int next = j + 1 < size ? j + 1 : 0;
+        const float x = line[j] + (r - (float) j) * (line[next] - line[j]);
 
-    const float e = exciterEnv.tick();
-    const float y = 10.0f * tanhFast (0.1f * (stringLoss * 0.5f * (lastRead + x) + 0.1f * exciter * tone * e));
-    lastRead = x;
-    stringLine[(size_t) stringWrite] = y;
-    if (++stringWrite >= size)
-        stringWrite = 0;
-    return y;
+        const float drive = 0.1f * exciter[n] * gain * excitation[n];
+        const float y = 10.0f * tanhFast (0.1f * (stringLoss * 0.5f * (last + x) + drive));
+        last = x;
+        line[write] = y;
+        if (++write >= size)
+            write = 0;
+        samples[n] = y;
+    }
+    stringWrite = write;
+    lastRead = last;
 }
 
-// The wave read at the phase offset by `modulation` cycles; the phase itself
-// advances unmodulated.
-float PluckVoice::readOscillator (float modulation) noexcept
+// The band-pass over the string's stretch, its state held in a local.
+void PluckVoice::filterString (float* samples, int length) noexcept
 {
-    const float q = phase + modulation;
-    const float u = q - std::floor (q);
-    const float position = u >= 0.0f && u < 1.0f ? u * (float) WaveBank::cycleLength : 0.0f;
-    const int j = std::clamp ((int) position, 0, WaveBank::cycleLength - 1);
-    const float w = WaveBank::read (table, nextTable, crossfade, j, position - (float) j);
-
-    advancePhase (phase, increment);
-    return w;
+    Svf filter = preFilter;
+    for (int n = 0; n < length; ++n)
+    {
+        filter.process (samples[n]);
+        samples[n] = filter.normalisedBand();
+    }
+    preFilter = filter;
 }
+
+// The oscillator's phase modulation in cycles: the string plus the enveloped
+// harmonics signal, scaled by the velocity. The pitch transient's envelope
+// ticks along.
+void PluckVoice::modulate (float* samples, const float* harmonics, int length) noexcept
+{
+    float harmonicsLevel[controlPeriod];
+    harmonicsEnv.tick (harmonicsLevel, length);
+    float transientLevel[controlPeriod];
+    transientEnv.tick (transientLevel, length);
+
+    const float depth = 0.1f * velocity;
+    const float amount = harmonicsAmount;
+    for (int n = 0; n < length; ++n)
+        samples[n] = depth * (samples[n] + 0.1f * harmonics[n] * harmonicsLevel[n] * amount);
+}
+
+// The wave read at the phase offset by each sample's modulation in cycles;
+// the phase itself advances unmodulated.
+void PluckVoice::readOscillator (float* samples, int length) noexcept
+{
+    const float* low = table;
+    const float* high = nextTable;
+    const float blend = crossfade;
+    const float step = increment;
+    float p = phase;
+    for (int n = 0; n < length; ++n)
+    {
+        const float q = p + samples[n];
+        const float u = q - std::floor (q);
+        const float position = u >= 0.0f && u < 1.0f ? u * (float) WaveBank::cycleLength : 0.0f;
+        const int j = std::clamp ((int) position, 0, WaveBank::cycleLength - 1);
+        samples[n] = WaveBank::read (low, high, blend, j, position - (float) j);
+        advancePhase (p, step);
+    }
+    phase = p;
+}
+
+// The enveloped wave through the key-tracked low-pass, its state held in a
+// local.
+void PluckVoice::filterOutput (float* samples, const float* amp, float sign, int length) noexcept
+{
+    Svf filter = postFilter;
+    const float gain = volume;
+    for (int n = 0; n < length; ++n)
+    {
+        filter.process (sign * samples[n] * amp[n] * gain * 0.1f);
+        samples[n] = filter.low;
+    }
+    postFilter = filter;
+}
+
+// Adds the stretch into the output: its first sample at `firstGain`, the
+// rest at the restart fade's gain while it runs.
+void PluckVoice::addOutput (float* out, const float* samples, float firstGain, int length) noexcept
+{
+    out[0] += outputScale * samples[0] * firstGain;
+    if (fadeCount > 0)
+    {
+        for (int n = 1; n < length; ++n)
+        {
+            --fadeCount;
+            out[n] += outputScale * samples[n] * ((float) fadeCount / (float) fadeLength);
+        }
+        return;
+    }
+    for (int n = 1; n < length; ++n)
+        out[n] += outputScale * samples[n];
+}
+
 } // namespace Dulo

@@ -73,8 +73,12 @@ struct PluckVoice
 private:
     float stepFade (const PluckState& state) noexcept;
     void updateControl (int i, const PluckState& state, float sampleRate) noexcept;
-    void stepEnvelopeDelay() noexcept;
-    float stringSample (float exciter) noexcept;
-    float readOscillator (float modulation) noexcept;
+    int stepEnvelopeDelay (int length) noexcept;
+    void renderString (float* samples, const float* exciter, int length) noexcept;
+    void filterString (float* samples, int length) noexcept;
+    void modulate (float* samples, const float* harmonics, int length) noexcept;
+    void readOscillator (float* samples, int length) noexcept;
+    void filterOutput (float* samples, const float* amp, float sign, int length) noexcept;
+    void addOutput (float* out, const float* samples, float firstGain, int length) noexcept;
 };
 } // namespace Dulo

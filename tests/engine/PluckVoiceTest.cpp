@@ -116,16 +116,18 @@ protected:
 
     // Lets a held note ring, then schedules `pending` behind a fade of
     // `length` samples, as the voice pool does when it steals the voice.
-    void scheduleRestart (int pending, int length)
+    void scheduleRestart (int pending, int length) { scheduleRestartOf (voice, pending, length); }
+
+    static void scheduleRestartOf (PluckVoice& v, int pending, int length)
     {
-        voice.fadeCount = length;
-        voice.fadeLength = length;
-        voice.note = pending;
-        voice.gate = true;
-        voice.pendingNote = pending;
-        voice.pendingVelocity = 0.6f;
-        voice.pendingGlide = -100.0f;
-        voice.pendingRelease = false;
+        v.fadeCount = length;
+        v.fadeLength = length;
+        v.note = pending;
+        v.gate = true;
+        v.pendingNote = pending;
+        v.pendingVelocity = 0.6f;
+        v.pendingGlide = -100.0f;
+        v.pendingRelease = false;
     }
 
     void startHeldNote()
@@ -921,6 +923,77 @@ TEST_F (PluckVoiceTest, SplittingACallChangesNothingAndAnEmptyCallIsANoOp)
     EXPECT_EQ (whole, pieces);
     EXPECT_EQ (voice.controlCounter, split.controlCounter);
     EXPECT_EQ (voice.stringWrite, split.stringWrite);
+}
+
+// A voice rendered in pieces of odd sizes (down to one sample a call) equals
+// one rendered whole between the same events: notes behind an envelope
+// delay, a restart fade, a release and the end, with and without the
+// release arriving during the fade.
+TEST_F (PluckVoiceTest, PiecesOfAnySizeEqualTheWholeThroughFadeDelayReleaseAndEnd)
+{
+    state.harshTone = 8.0f;
+    state.sustain = 6.0f;
+    state.release = 1.5f;
+    state.envDelay = 41;
+    state.preFilterOn = true;
+    state.preEnvAmt = 2.0f;
+    state.harmonicsAmt = 3.0f;
+    state.transientAmt = 0.05f;
+    state.portamento = 3.0f;
+    constexpr int total = 40000;
+
+    const struct
+    {
+        const char* name;
+        int restartAt, releaseAt;
+    } scenarios[] = { { "release after the handover", 150, 2130 }, { "release during the fade", 150, 203 } };
+
+    // Renders the scenario in pieces cycling through `pieces`, or whole
+    // between events when it is empty, until the voice ends.
+    const auto play = [this] (const auto& scenario, const std::vector<int>& pieces, PluckVoice& v) {
+        v.prepare (44100.0);
+        v.begin (57, 0.8f, state, notePitch (50));
+        std::vector<float> out ((size_t) total, 0.0f);
+        size_t piece = 0;
+        int at = 0;
+        for (const int end : { scenario.restartAt, scenario.releaseAt, total })
+        {
+            for (int i = at; i < end && v.active;)
+            {
+                const int count = pieces.empty() ? end - i : std::min (pieces[piece++ % pieces.size()], end - i);
+                v.render (out.data(), i, count, state);
+                i += count;
+            }
+            if (end == scenario.restartAt)
+                scheduleRestartOf (v, 64, 97);
+            if (end == scenario.releaseAt)
+                v.release();
+            at = end;
+        }
+        return out;
+    };
+
+    const std::vector<int> patterns[] = { { 1 }, { 3, 5, 7 }, { 13, 2, 17, 1, 31 }, { 16 }, { 250, 9 } };
+    for (const auto& scenario : scenarios)
+    {
+        PluckVoice whole;
+        const auto expected = play (scenario, {}, whole);
+        EXPECT_FALSE (whole.active) << scenario.name << ": the voice ends";
+        EXPECT_EQ (64, whole.note);
+
+        for (const auto& pattern : patterns)
+        {
+            SCOPED_TRACE (std::string (scenario.name) + ", pieces of " + std::to_string (pattern.front()) + " first");
+            PluckVoice pieces;
+            EXPECT_EQ (expected, play (scenario, pattern, pieces));
+            EXPECT_FALSE (pieces.active);
+            EXPECT_EQ (whole.stringWrite, pieces.stringWrite);
+            EXPECT_EQ (whole.phase, pieces.phase);
+            EXPECT_EQ (whole.pitch, pieces.pitch);
+            EXPECT_EQ (whole.controlCounter, pieces.controlCounter);
+            EXPECT_EQ (whole.postFilter.ic1eq, pieces.postFilter.ic1eq);
+        }
+    }
 }
 
 TEST_F (PluckVoiceTest, PlayingAllocatesNothing)
