@@ -1,6 +1,8 @@
 #include "ParamsRoles.h"
 #include "PerSample.h"
 #include "PluginProcessor.h"
+#include "engine/Reverb.h"
+#include "engine/ReverbSettings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,7 +61,31 @@ void processor (benchmark::State& state, bool fullLoad)
     state.counters["cpu_per_audio_second"] = benchmark::Counter (
         (double) blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// One reverb on a 256-sample stereo block of noise at 48 kHz, at the
+// engines' default-like settings: JUCE's and ours, which computes the same.
+template <typename ReverbType>
+void reverb (benchmark::State& state)
+{
+    ReverbType r;
+    r.setSampleRate (sampleRate);
+    r.setParameters (Dulo::reverbSettings (6.0f, 4.0f, 10.0f, 0.0f));
+    juce::Random random (1);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (c, i, 2.0f * random.nextFloat() - 1.0f);
+
+    for (auto _ : state)
+    {
+        r.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportPerSample (state, blockSize);
+}
 } // namespace
 
+BENCHMARK_TEMPLATE (reverb, juce::Reverb)->Name ("reverb/juce");
+BENCHMARK_TEMPLATE (reverb, Dulo::Reverb)->Name ("reverb/dulo");
 BENCHMARK_CAPTURE (processor, full_load, true)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processor, one_voice_per_engine, false)->Unit (benchmark::kMicrosecond);
