@@ -45,14 +45,17 @@ void DuloProcessor::runPluckChain (juce::AudioBuffer<float>& out, int numSamples
 }
 
 // Both output channels, one after the other: half the patch trim, a DC
-// blocker, then tanh, which holds every sample inside [-1, 1].
+// blocker, then tanh, which holds every sample inside [-1, 1]. The blockers
+// run as a local copy, whose state the sample stores cannot alias.
 void DuloProcessor::runOutputStage (juce::AudioBuffer<float>& out, int numSamples) noexcept
 {
     const float gain = 0.5f * currentTrim.load (std::memory_order_relaxed);
+    Dulo::DcBlockers dc = outDc;
     for (int channel = 0; channel < 2; ++channel)
     {
         float* samples = out.getWritePointer (channel);
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = Dulo::tanhFast (outDc.process (channel, gain * samples[i], outputDcPole));
+            samples[i] = Dulo::tanhFast (dc.process (channel, gain * samples[i], outputDcPole));
     }
+    outDc = dc;
 }

@@ -65,21 +65,31 @@ struct Chorus
         const float feedback = 0.1f * settings.intensity;
         const float maxDelay = (float) line.size() - 4.0f;
 
+        // The phases and the feedback state run in locals, which the line
+        // and tap stores cannot alias.
+        const float depth = settings.depth;
+        float p1 = phase1;
+        float p2 = phase2;
+        float previous = last;
         for (int i = 0; i < n; ++i)
         {
-            const float l1 = lfo (phase1);
-            const float l2 = lfo (phase2);
-            advancePhase (phase1, inc1);
-            advancePhase (phase2, inc2);
+            const float l1 = lfo (p1);
+            const float l2 = lfo (p2);
+            advancePhase (p1, inc1);
+            advancePhase (p2, inc2);
 
-            line[(size_t) writeIndex] = in[i] + tanhFast (feedback * last);
-            tap1[i] = readTap (std::min (ms * (10.0f + settings.depth * l1), maxDelay));
-            tap2[i] = readTap (std::min (ms * (20.0f + settings.depth * l2), maxDelay));
-            last = tap1[i];
+            line[(size_t) writeIndex] = in[i] + tanhFast (feedback * previous);
+            const float t1 = readTap (std::min (ms * (10.0f + depth * l1), maxDelay));
+            tap1[i] = t1;
+            tap2[i] = readTap (std::min (ms * (20.0f + depth * l2), maxDelay));
+            previous = t1;
 
             if (++writeIndex == (int32_t) line.size())
                 writeIndex = 0;
         }
+        phase1 = p1;
+        phase2 = p2;
+        last = previous;
 
         const float mix = 0.1f * settings.dryWet;
         for (int i = 0; i < n; ++i)
