@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <vector>
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <xmmintrin.h>
+#endif
+
 namespace Dulo
 {
 // A stereo reverb computing exactly what juce::Reverb computes: per channel
@@ -247,7 +251,11 @@ private:
         auto undamped = Lanes::expand (1.0f - s.damp[from]);
         auto gainBack = Lanes::expand (s.feedback[from]);
 
-        for (int i = 0; i < run; ++i)
+        int i = 0;
+        if constexpr (! gliding)
+            i = runCombQuads (at, lastA, lastB, damp, undamped, gainBack, s.input + from, out + from, run);
+
+        for (; i < run; ++i)
         {
             const int t = from + i;
             if constexpr (gliding)
@@ -284,6 +292,50 @@ private:
             bank[j].advance (run);
         }
         return run;
+    }
+
+    // The combs of runCombs four samples at a time while damping and
+    // feedback stand still: each comb's four line values are read as one
+    // vector, summed across the combs in order, turned into one vector per
+    // sample, stepped, turned back and stored. Returns the samples done, a
+    // multiple of four (none without SSE).
+    static int runCombQuads (float* const* at, Lanes& lastA, Lanes& lastB, Lanes damp, Lanes undamped,
+                             Lanes gainBack, const float* input, float* out, int run) noexcept
+    {
+       #if JUCE_USE_SSE_INTRINSICS
+        const int quads = run & ~3;
+        for (int i = 0; i < quads; i += 4)
+        {
+            __m128 v[numCombs];
+            for (int j = 0; j < numCombs; ++j)
+                v[j] = _mm_loadu_ps (at[j] + i);
+
+            __m128 sum = _mm_setzero_ps();
+            for (int j = 0; j < numCombs; ++j)
+                sum = _mm_add_ps (sum, v[j]);
+            _mm_storeu_ps (out + i, sum);
+
+            for (int g = 0; g < 2; ++g)
+            {
+                __m128* quad = v + 4 * g;
+                _MM_TRANSPOSE4_PS (quad[0], quad[1], quad[2], quad[3]);
+                Lanes last = g == 0 ? lastA : lastB;
+                for (int k = 0; k < 4; ++k)
+                {
+                    last = undenormalise (Lanes (quad[k]) * undamped + last * damp);
+                    quad[k] = undenormalise (Lanes::expand (input[i + k]) + last * gainBack).value;
+                }
+                (g == 0 ? lastA : lastB) = last;
+                _MM_TRANSPOSE4_PS (quad[0], quad[1], quad[2], quad[3]);
+                for (int k = 0; k < 4; ++k)
+                    _mm_storeu_ps (at[4 * g + k] + i, quad[k]);
+            }
+        }
+        return quads;
+       #else
+        juce::ignoreUnused (at, lastA, lastB, damp, undamped, gainBack, input, out, run);
+        return 0;
+       #endif
     }
 
     // One all-pass (gain 0.5) in place over x until its line wraps or count
