@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <juce_dsp/juce_dsp.h>
+
 namespace Dulo
 {
 namespace
@@ -140,7 +142,7 @@ void PluckVoice::render (float* out, int start, int count, const PluckState& sta
         if (! delayPending)
             length = untilIdle;
 
-        float samples[controlPeriod];
+        alignas (32) float samples[controlPeriod];
         renderString (samples, state.exciter + i, length);
         if (state.preFilterOn)
             filterString (samples, length);
@@ -306,25 +308,77 @@ void PluckVoice::modulate (float* samples, const float* harmonics, int length) n
         samples[n] = depth * (samples[n] + 0.1f * harmonics[n] * harmonicsLevel[n] * amount);
 }
 
-// The wave read at the phase offset by each sample's modulation in cycles;
-// the phase itself advances unmodulated.
+// The phases step first; then four samples at a time as SIMD lanes: the
+// offset phase's fraction (floor as the truncation, one less where it
+// rounded up), its table position, the table samples gathered one by one,
+// interpolated and crossfaded.
 void PluckVoice::readOscillator (float* samples, int length) noexcept
 {
-    const float* low = table;
-    const float* high = nextTable;
-    const float blend = crossfade;
-    const float step = increment;
+    using Lanes = juce::dsp::SIMDRegister<float>;
+    constexpr int width = (int) Lanes::size();
+    static_assert (controlPeriod % width == 0, "whole registers of samples");
+    jassert (length <= controlPeriod);
+
+    const int padded = (length + width - 1) / width * width;
+    alignas (32) float phases[controlPeriod];
     float p = phase;
     for (int n = 0; n < length; ++n)
     {
-        const float q = p + samples[n];
-        const float u = q - std::floor (q);
-        const float position = u >= 0.0f && u < 1.0f ? u * (float) WaveBank::cycleLength : 0.0f;
-        const int j = std::clamp ((int) position, 0, WaveBank::cycleLength - 1);
-        samples[n] = WaveBank::read (low, high, blend, j, position - (float) j);
-        advancePhase (p, step);
+        phases[n] = p;
+        advancePhase (p, increment);
     }
     phase = p;
+    for (int n = length; n < padded; ++n)
+        phases[n] = samples[n] = 0.0f;
+
+    alignas (32) float whole[controlPeriod];
+    alignas (32) float frac[controlPeriod];
+    const auto zero = Lanes::expand (0.0f);
+    const auto one = Lanes::expand (1.0f);
+    for (int n = 0; n < padded; n += width)
+    {
+        const auto q = Lanes::fromRawArray (phases + n) + Lanes::fromRawArray (samples + n);
+        const auto truncated = Lanes::truncate (q);
+        const auto below = truncated - (one & Lanes::greaterThan (truncated, q));
+        // Adding zero turns the -0 of -0 minus its truncation into floor's +0.
+        const auto u = (q - below) + zero;
+        const auto inside = Lanes::greaterThanOrEqual (u, zero) & Lanes::lessThan (u, one);
+        const auto position = (u * (float) WaveBank::cycleLength) & inside;
+        const auto index = Lanes::truncate (Lanes::min (position, Lanes::expand ((float) WaveBank::cycleLength - 1.0f)));
+        index.copyToRawArray (whole + n);
+        (position - index).copyToRawArray (frac + n);
+    }
+
+    alignas (32) float a[controlPeriod];
+    alignas (32) float b[controlPeriod];
+    alignas (32) float nextA[controlPeriod];
+    alignas (32) float nextB[controlPeriod];
+    const bool crossfaded = crossfade > 0.0f;
+    for (int n = 0; n < padded; ++n)
+    {
+        const int j = (int) whole[n];
+        a[n] = table[j];
+        b[n] = table[j + 1];
+        if (crossfaded)
+        {
+            nextA[n] = nextTable[j];
+            nextB[n] = nextTable[j + 1];
+        }
+    }
+
+    for (int n = 0; n < padded; n += width)
+    {
+        const auto f = Lanes::fromRawArray (frac + n);
+        const auto lowA = Lanes::fromRawArray (a + n);
+        auto s = lowA + f * (Lanes::fromRawArray (b + n) - lowA);
+        if (crossfaded)
+        {
+            const auto highA = Lanes::fromRawArray (nextA + n);
+            const auto high = highA + f * (Lanes::fromRawArray (nextB + n) - highA);
+            s = s + (high - s) * crossfade;
+        }
+        s.copyToRawArray (samples + n);
+    }
 }
 
 // The enveloped wave through the key-tracked low-pass, its state held in a

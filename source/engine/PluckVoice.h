@@ -70,6 +70,11 @@ struct PluckVoice
     // ends, clearing `active`.
     void render (float* out, int start, int count, const PluckState& state) noexcept;
 
+    // Reads the wave at the phase offset by each of `length` (at most
+    // controlPeriod) modulations in cycles, in place in `samples` (aligned,
+    // controlPeriod long); the phase advances unmodulated.
+    void readOscillator (float* samples, int length) noexcept;
+
 private:
     float stepFade (const PluckState& state) noexcept;
     void updateControl (int i, const PluckState& state, float sampleRate) noexcept;
@@ -77,7 +82,6 @@ private:
     void renderString (float* samples, const float* exciter, int length) noexcept;
     void filterString (float* samples, int length) noexcept;
     void modulate (float* samples, const float* harmonics, int length) noexcept;
-    void readOscillator (float* samples, int length) noexcept;
     void filterOutput (float* samples, const float* amp, float sign, int length) noexcept;
     void addOutput (float* out, const float* samples, float firstGain, int length) noexcept;
 };

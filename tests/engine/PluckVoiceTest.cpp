@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -100,6 +103,13 @@ double rms (const std::vector<float>& x, double sampleRate, double from, double 
 bool filterIsSilent (const Svf& f)
 {
     return f.ic1eq == 0.0f && f.ic2eq == 0.0f && f.low == 0.0f && f.band == 0.0f && f.high == 0.0f;
+}
+
+uint32_t bitsOf (float x)
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
 }
 
 int lineSize (double sampleRate)
@@ -872,6 +882,77 @@ TEST_F (PluckVoiceTest, PhaseStaysInsideTheCycleAtExtremePitch)
     }
     EXPECT_GE (voice.increment, 0.0f);
     EXPECT_LT (voice.increment, 1.0f);
+}
+
+// The oscillator read in SIMD lanes against the exact scalar read: floor of
+// the offset phase, the position gated to the cycle, the clamped index,
+// interpolation and crossfade, bit for bit, over a table of modulations
+// (signed zeros, whole cycles, the edge below 1, beyond 2^23 and 2^31,
+// infinities and NaN), stretches whole and partial.
+TEST_F (PluckVoiceTest, OscillatorLanesReadAsTheExactScalarRead)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float modulations[] = { 0.0f,    -0.0f,     0.3f,   -0.3f,   1.0f,  -1.0f,   0.99999994f, -1.0e-8f,
+                                  5.75f,   -7.25f,    1.0e7f, -1.0e7f, 3.0e9f, -3.0e9f, 8388609.0f, -2147483648.0f,
+                                  inf,     -inf,      nan,    0.5f,    -2.5f, 1.0e-30f, -0.75f,     0.125f };
+    constexpr int count = (int) (sizeof (modulations) / sizeof (modulations[0]));
+
+    const auto exactRead = [] (const PluckVoice& v, float phase, float modulation) {
+        const float q = phase + modulation;
+        const float u = q - std::floor (q);
+        const float position = u >= 0.0f && u < 1.0f ? u * (float) WaveBank::cycleLength : 0.0f;
+        const int j = std::clamp ((int) position, 0, WaveBank::cycleLength - 1);
+        return WaveBank::read (v.table, v.nextTable, v.crossfade, j, position - (float) j);
+    };
+
+    // Rising tables that start at -0, on which a -0 fraction part in place of
+    // floor's +0 would show.
+    std::vector<float> low ((size_t) WaveBank::levelStride), high ((size_t) WaveBank::levelStride);
+    for (size_t k = 0; k < low.size(); ++k)
+    {
+        low[k] = (float) (k % (size_t) WaveBank::cycleLength) / (float) WaveBank::cycleLength;
+        high[k] = 0.5f * low[k] * low[k];
+    }
+    low[0] = low.back() = high[0] = high.back() = -0.0f;
+
+    for (const float crossfade : { 0.0f, 0.37f })
+    {
+        for (const float startPhase : { 0.0f, -0.0f, 0.999f, 0.4f })
+        {
+            for (const int length : { controlPeriod, 13, 1 })
+            {
+                SCOPED_TRACE ("crossfade " + std::to_string (crossfade) + ", phase " + std::to_string (startPhase)
+                              + ", " + std::to_string (length) + " samples");
+                PluckVoice v;
+                v.table = low.data();
+                v.nextTable = high.data();
+                v.crossfade = crossfade;
+                v.increment = 0.071f;
+                for (int first = 0; first < count; first += length)
+                {
+                    v.phase = startPhase;
+                    const int n = std::min (length, count - first);
+                    alignas (32) float samples[controlPeriod] {};
+                    std::copy (modulations + first, modulations + first + n, samples);
+
+                    PluckVoice exact = v;
+                    std::vector<float> expected;
+                    for (int k = 0; k < n; ++k)
+                    {
+                        expected.push_back (exactRead (exact, exact.phase, samples[k]));
+                        exact.phase += exact.increment;
+                        if (exact.phase >= 1.0f)
+                            exact.phase -= 1.0f;
+                    }
+
+                    v.readOscillator (samples, n);
+                    for (int k = 0; k < n; ++k)
+                        EXPECT_EQ (bitsOf (expected[(size_t) k]), bitsOf (samples[k])) << "modulation " << modulations[first + k];
+                    EXPECT_EQ (exact.phase, v.phase);
+                }
+            }
+        }
+    }
 }
 
 TEST_F (PluckVoiceTest, VoiceEndsOnTheSampleItsAmplitudeEnds)
