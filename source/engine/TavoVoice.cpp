@@ -216,15 +216,49 @@ void TavoVoice::formants (float* samples, int length) noexcept
     formantFilter3 = f3;
 }
 
+// The two band-passes in series (one tuning) run as two lanes of a
+// register, the second a sample behind: each step filters noise sample n in
+// the first lane and the first's normalised band of sample n - 1 in the
+// second, with Svf::process's operations.
 void TavoVoice::addNoise (float* samples, const float* noise, int length, float amount) noexcept
 {
+    if (length < 1)
+        return;
+
+    using Pair = float __attribute__ ((vector_size (16)));
     Svf f1 = noiseFilter1, f2 = noiseFilter2;
-    for (int n = 0; n < length; ++n)
+    f1.process (noise[0]);
+    float intoSecond = f1.normalisedBand();
+
+    if (length > 1)
     {
-        f1.process (noise[n]);
-        f2.process (f1.normalisedBand());
-        samples[n] += amount * f2.normalisedBand();
+        const Pair a1 = Pair {} + f1.a1, a2 = Pair {} + f1.a2, a3 = Pair {} + f1.a3, k = Pair {} + f1.k;
+        Pair ic1 { f1.ic1eq, f2.ic1eq, 0.0f, 0.0f };
+        Pair ic2 { f1.ic2eq, f2.ic2eq, 0.0f, 0.0f };
+        Pair x {}, bp {}, lp {};
+        for (int n = 1; n < length; ++n)
+        {
+            x = Pair { noise[n], intoSecond, 0.0f, 0.0f };
+            const Pair d = x - ic2;
+            bp = a1 * ic1 + a2 * d;
+            lp = ic2 + a2 * ic1 + a3 * d;
+            ic1 = 2.0f * bp - ic1;
+            ic2 = 2.0f * lp - ic2;
+            const Pair band = k * bp;
+            samples[n - 1] += amount * band[1];
+            intoSecond = band[0];
+        }
+        f1.ic1eq = ic1[0];
+        f1.ic2eq = ic2[0];
+        f1.low = lp[0];
+        f1.band = bp[0];
+        f1.high = x[0] - f1.k * bp[0] - lp[0];
+        f2.ic1eq = ic1[1];
+        f2.ic2eq = ic2[1];
     }
+
+    f2.process (intoSecond);
+    samples[length - 1] += amount * f2.normalisedBand();
     noiseFilter1 = f1;
     noiseFilter2 = f2;
 }

@@ -50,11 +50,14 @@ struct TavoVoice
     // envelope ends, clearing `active`.
     void render (float* out, int start, int count, const TavoState& state) noexcept;
 
+    // Adds the noise through the two band-passes in series, scaled by
+    // `amount`, into samples[0 ... length).
+    void addNoise (float* samples, const float* noise, int length, float amount) noexcept;
+
 private:
     void updateControl (int i, const TavoState& state, float sampleRate) noexcept;
     float oscillators() noexcept;
     void formants (float* samples, int length) noexcept;
-    void addNoise (float* samples, const float* noise, int length, float amount) noexcept;
     bool applyLevel (float* out, const float* samples, int length) noexcept;
     void slewGain() noexcept;
 };

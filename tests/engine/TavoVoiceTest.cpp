@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace Dulo;
@@ -391,6 +394,62 @@ TEST_F (TavoVoiceTest, PhasesStayInsideTheCycleAtAnyPitch)
     }
     for (const float x : out)
         ASSERT_TRUE (std::isfinite (x));
+}
+
+// The noise band-passes as two lanes, the second a sample behind, against
+// two filters run in series sample by sample, bit for bit: outputs and the
+// filters' whole state, over stretch lengths and tunings.
+TEST (TavoVoiceNoise, LanesFilterAsTheSerialBandPasses)
+{
+    std::vector<float> noise (controlPeriod), base (controlPeriod);
+    uint32_t seed = 17;
+    const auto white = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (float) seed / 2147483648.0f - 1.0f;
+    };
+    for (size_t n = 0; n < noise.size(); ++n)
+    {
+        noise[n] = white();
+        base[n] = 0.25f * white();
+    }
+
+    const struct
+    {
+        float hz, damping, sampleRate;
+    } tunings[] = { { 440.0f, 0.030395135f, 44100.0f }, { 9000.0f, 0.030395135f, 48000.0f }, { 30.0f, 1.4f, 96000.0f } };
+    for (const auto& tuning : tunings)
+    {
+        for (const int length : { 1, 2, 7, controlPeriod })
+        {
+            SCOPED_TRACE (std::to_string (tuning.hz) + " Hz, " + std::to_string (length) + " samples");
+            TavoVoice voice;
+            voice.noiseFilter1.setCutoff (tuning.hz, tuning.damping, tuning.sampleRate);
+            voice.noiseFilter2.copyTuning (voice.noiseFilter1);
+            for (int warm = 0; warm < 3; ++warm)
+            {
+                Svf f1 = voice.noiseFilter1, f2 = voice.noiseFilter2;
+                std::vector<float> expected (base.begin(), base.begin() + length);
+                for (int n = 0; n < length; ++n)
+                {
+                    f1.process (noise[(size_t) n]);
+                    f2.process (f1.normalisedBand());
+                    expected[(size_t) n] += 2.5f * f2.normalisedBand();
+                }
+
+                std::vector<float> samples (base.begin(), base.begin() + length);
+                voice.addNoise (samples.data(), noise.data(), length, 2.5f);
+                EXPECT_EQ (expected, samples);
+                for (const auto& [lanes, serial] : { std::pair { &voice.noiseFilter1, &f1 }, { &voice.noiseFilter2, &f2 } })
+                {
+                    EXPECT_EQ (serial->ic1eq, lanes->ic1eq);
+                    EXPECT_EQ (serial->ic2eq, lanes->ic2eq);
+                    EXPECT_EQ (serial->low, lanes->low);
+                    EXPECT_EQ (serial->band, lanes->band);
+                    EXPECT_EQ (serial->high, lanes->high);
+                }
+            }
+        }
+    }
 }
 
 TEST_F (TavoVoiceTest, RenderingAllocatesNothing)
