@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Tan.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace Dulo
 {
@@ -27,7 +28,7 @@ struct Svf
     {
         const float arg = cutoffHz < 10.0f ? 31.415928f / sampleRate
                                            : 3.1415927f * std::min (cutoffHz, 0.45f * sampleRate) / sampleRate;
-        g = std::tan (arg);
+        g = tanFast (arg);
         k = damping;
         a1 = 1.0f / (1.0f + g * (g + k));
         a2 = g * a1;

@@ -4,6 +4,7 @@
 #include "engine/Pitch.h"
 #include "engine/Sine.h"
 #include "engine/Svf.h"
+#include "engine/Tan.h"
 #include "engine/Tanh.h"
 
 #include <gtest/gtest.h>
@@ -438,4 +439,46 @@ TEST (FastFunctions, SineAndTanhMatchTheExactFunctions)
     EXPECT_EQ (1.0f, tanhFast (inf));
     EXPECT_EQ (-1.0f, tanhFast (-inf));
     EXPECT_TRUE (std::isnan (tanhFast (std::nanf (""))));
+}
+
+// tanFast over the arguments the filters use (10 Hz at 192 kHz up to
+// 0.45 sr) and past them to just below pi/2: the error in units in the last
+// place against the double tan, both sides of the pi/4 reflection.
+TEST (FastFunctions, TanIsCorrectlyRoundedOverTheFilterRange)
+{
+    const auto ulpError = [] (float x)
+    {
+        const double exact = std::tan ((double) x);
+        const float rounded = (float) exact;
+        const double ulp = (double) std::nextafter (rounded, 2.0f * rounded) - (double) rounded;
+        return std::abs ((double) tanFast (x) - exact) / ulp;
+    };
+
+    double worst = 0.0;
+    float worstAt = 0.0f;
+    const float low = 31.415928f / 192000.0f;
+    const float high = 1.5707962f;
+    const int steps = 400000;
+    for (int n = 0; n <= steps; ++n)
+    {
+        const float x = low * std::pow (high / low, (float) n / (float) steps);
+        const double e = ulpError (x);
+        ASSERT_EQ (-tanFast (x), tanFast (-x)) << "odd at " << x;
+        if (e > worst)
+        {
+            worst = e;
+            worstAt = x;
+        }
+    }
+
+    const float quarterPi = 0.78539819f;
+    const float edges[] = { low, 31.415928f / 44100.0f, 3.1415927f * 0.45f, high,
+                            std::nextafter (quarterPi, 0.0f), quarterPi, std::nextafter (quarterPi, 1.0f) };
+    for (const float x : edges)
+        EXPECT_LE (ulpError (x), 0.5001) << x;
+
+    RecordProperty ("maxUlp", std::to_string (worst));
+    EXPECT_LE (worst, 0.5001) << "at " << worstAt;
+    EXPECT_EQ (0.0f, tanFast (0.0f));
+    EXPECT_FLOAT_EQ (1.0f, tanFast (quarterPi));
 }
