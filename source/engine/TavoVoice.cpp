@@ -6,8 +6,7 @@
 #include "WaveBank.h"
 
 #include <algorithm>
-
-#include <juce_dsp/juce_dsp.h>
+#include <cstring>
 
 namespace Dulo
 {
@@ -85,8 +84,10 @@ void TavoVoice::render (float* out, int start, int count, const TavoState& state
         controlCounter = (controlCounter + length) % controlPeriod;
 
         float voice[controlPeriod];
-        for (int n = 0; n < length; ++n)
-            voice[n] = oscillators();
+        if (crossfade > 0.0f)
+            oscillators<true> (voice, length);
+        else
+            oscillators<false> (voice, length);
         if (formantPath)
             formants (voice, length);
         if (noiseAmount > 0.0f)
@@ -136,67 +137,62 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr) noexcept
     }
 }
 
-// The eight oscillators as SIMD lanes: the phases split into table index
-// and fraction and step on together, the table samples are gathered one by
-// one, interpolated and crossfaded across the lanes, and the lanes summed in
-// order.
-float TavoVoice::oscillators() noexcept
+// The eight oscillators over a stretch as two registers of four lanes held
+// across it: per sample the phases split into table index and fraction and
+// step on together, the table samples are gathered one by one, interpolated
+// (and with `crossfaded` crossfaded to the next level) across the lanes, and
+// the lanes summed in order.
+template <bool crossfaded>
+void TavoVoice::oscillators (float* samples, int length) noexcept
 {
-    using Lanes = juce::dsp::SIMDRegister<float>;
-    constexpr int width = (int) Lanes::size();
-    static_assert (8 % width == 0, "whole registers of oscillators");
+    using Quad = float __attribute__ ((vector_size (16)));
+    using Indices = int32_t __attribute__ ((vector_size (16)));
 
-    alignas (32) float whole[8];
-    alignas (32) float frac[8];
-    for (int j = 0; j < 8; j += width)
+    Quad phase[2], increment[2];
+    for (int h = 0; h < 2; ++h)
     {
-        const auto phase = Lanes::fromRawArray (phases + j);
-        const auto x = phase * (float) WaveBank::cycleLength;
-        const auto truncated = Lanes::truncate (x);
-        truncated.copyToRawArray (whole + j);
-        (x - truncated).copyToRawArray (frac + j);
-
-        const auto stepped = phase + Lanes::fromRawArray (increments + j);
-        (stepped - (Lanes::expand (1.0f) & Lanes::greaterThanOrEqual (stepped, Lanes::expand (1.0f))))
-            .copyToRawArray (phases + j);
+        std::memcpy (&phase[h], phases + 4 * h, sizeof (Quad));
+        std::memcpy (&increment[h], increments + 4 * h, sizeof (Quad));
     }
+    const Indices oneBits = (Indices) (Quad {} + 1.0f);
+    const float* const low = table;
+    const float* const high = nextTable;
+    const float fade = crossfade;
 
-    alignas (32) float a[8];
-    alignas (32) float b[8];
-    alignas (32) float nextA[8];
-    alignas (32) float nextB[8];
-    const bool crossfaded = crossfade > 0.0f;
-    for (int j = 0; j < 8; ++j)
+    for (int n = 0; n < length; ++n)
     {
-        const int index = (int) whole[j];
-        a[j] = table[index];
-        b[j] = table[index + 1];
-        if (crossfaded)
+        Quad lanes[2];
+        for (int h = 0; h < 2; ++h)
         {
-            nextA[j] = nextTable[index];
-            nextB[j] = nextTable[index + 1];
+            const Quad x = phase[h] * (float) WaveBank::cycleLength;
+            const Indices index = __builtin_convertvector (x, Indices);
+            const Quad frac = x - __builtin_convertvector (index, Quad);
+
+            const Quad stepped = phase[h] + increment[h];
+            phase[h] = stepped - (Quad) (oneBits & (stepped >= 1.0f));
+
+            const Quad a { low[index[0]], low[index[1]], low[index[2]], low[index[3]] };
+            const Quad b { low[index[0] + 1], low[index[1] + 1], low[index[2] + 1], low[index[3] + 1] };
+            Quad s = a + frac * (b - a);
+            if constexpr (crossfaded)
+            {
+                const Quad nextA { high[index[0]], high[index[1]], high[index[2]], high[index[3]] };
+                const Quad nextB { high[index[0] + 1], high[index[1] + 1], high[index[2] + 1], high[index[3] + 1] };
+                const Quad next = nextA + frac * (nextB - nextA);
+                s = s + (next - s) * fade;
+            }
+            lanes[h] = s;
         }
+
+        float sum = 0.0f;
+        for (const Quad& lane : lanes)
+            for (int j = 0; j < 4; ++j)
+                sum += lane[j];
+        samples[n] = oscillatorScale * sum;
     }
 
-    alignas (32) float lanes[8];
-    for (int j = 0; j < 8; j += width)
-    {
-        const auto f = Lanes::fromRawArray (frac + j);
-        const auto lowA = Lanes::fromRawArray (a + j);
-        auto s = lowA + f * (Lanes::fromRawArray (b + j) - lowA);
-        if (crossfaded)
-        {
-            const auto highA = Lanes::fromRawArray (nextA + j);
-            const auto n = highA + f * (Lanes::fromRawArray (nextB + j) - highA);
-            s = s + (n - s) * crossfade;
-        }
-        s.copyToRawArray (lanes + j);
-    }
-
-    float sum = 0.0f;
-    for (const float lane : lanes)
-        sum += lane;
-    return oscillatorScale * sum;
+    for (int h = 0; h < 2; ++h)
+        std::memcpy (phases + 4 * h, &phase[h], sizeof (Quad));
 }
 
 // The filters run as local copies over the stretch and are stored back.

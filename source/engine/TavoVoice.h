@@ -56,7 +56,8 @@ struct TavoVoice
 
 private:
     void updateControl (int i, const TavoState& state, float sampleRate) noexcept;
-    float oscillators() noexcept;
+    template <bool crossfaded>
+    void oscillators (float* samples, int length) noexcept;
     void formants (float* samples, int length) noexcept;
     bool applyLevel (float* out, const float* samples, int length) noexcept;
     void slewGain() noexcept;
