@@ -24,6 +24,25 @@ constexpr float formantDamping = 0.02819363f;
 constexpr float formantGain = 22.0f;
 constexpr float gainSlewSeconds = 0.003f;
 constexpr float vibratoFadeSeconds = 0.15f;
+
+using Quad = float __attribute__ ((vector_size (16)));
+using Indices = int32_t __attribute__ ((vector_size (16)));
+using Pair = float __attribute__ ((vector_size (8)));
+
+// Four lanes interpolated linearly between table[index] and table[index + 1]
+// by frac; each lane's two samples are read as one pair and the pairs
+// regrouped into the first and second samples.
+inline Quad interpolate (const float* table, Indices index, Quad frac) noexcept
+{
+    Pair pairs[4];
+    for (int k = 0; k < 4; ++k)
+        std::memcpy (&pairs[k], table + index[k], sizeof (Pair));
+    const Quad low = __builtin_shufflevector (pairs[0], pairs[1], 0, 1, 2, 3);
+    const Quad high = __builtin_shufflevector (pairs[2], pairs[3], 0, 1, 2, 3);
+    const Quad a = __builtin_shufflevector (low, high, 0, 2, 4, 6);
+    const Quad b = __builtin_shufflevector (low, high, 1, 3, 5, 7);
+    return a + frac * (b - a);
+}
 } // namespace
 
 void TavoVoice::start (int newNote, float velocity, const TavoState& state, float glideFrom, bool legato) noexcept
@@ -139,15 +158,12 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr) noexcept
 
 // The eight oscillators over a stretch as two registers of four lanes held
 // across it: per sample the phases split into table index and fraction and
-// step on together, the table samples are gathered one by one, interpolated
-// (and with `crossfaded` crossfaded to the next level) across the lanes, and
-// the lanes summed in order.
+// step on together, and the table is interpolated (with `crossfaded` also
+// the next level, crossfaded to) across the lanes; then the lanes of each
+// sample are summed in order.
 template <bool crossfaded>
 void TavoVoice::oscillators (float* samples, int length) noexcept
 {
-    using Quad = float __attribute__ ((vector_size (16)));
-    using Indices = int32_t __attribute__ ((vector_size (16)));
-
     Quad phase[2], increment[2];
     for (int h = 0; h < 2; ++h)
     {
@@ -159,9 +175,9 @@ void TavoVoice::oscillators (float* samples, int length) noexcept
     const float* const high = nextTable;
     const float fade = crossfade;
 
+    Quad lanes[controlPeriod][2];
     for (int n = 0; n < length; ++n)
     {
-        Quad lanes[2];
         for (int h = 0; h < 2; ++h)
         {
             const Quad x = phase[h] * (float) WaveBank::cycleLength;
@@ -171,21 +187,20 @@ void TavoVoice::oscillators (float* samples, int length) noexcept
             const Quad stepped = phase[h] + increment[h];
             phase[h] = stepped - (Quad) (oneBits & (stepped >= 1.0f));
 
-            const Quad a { low[index[0]], low[index[1]], low[index[2]], low[index[3]] };
-            const Quad b { low[index[0] + 1], low[index[1] + 1], low[index[2] + 1], low[index[3] + 1] };
-            Quad s = a + frac * (b - a);
+            Quad s = interpolate (low, index, frac);
             if constexpr (crossfaded)
             {
-                const Quad nextA { high[index[0]], high[index[1]], high[index[2]], high[index[3]] };
-                const Quad nextB { high[index[0] + 1], high[index[1] + 1], high[index[2] + 1], high[index[3] + 1] };
-                const Quad next = nextA + frac * (nextB - nextA);
+                const Quad next = interpolate (high, index, frac);
                 s = s + (next - s) * fade;
             }
-            lanes[h] = s;
+            lanes[n][h] = s;
         }
+    }
 
+    for (int n = 0; n < length; ++n)
+    {
         float sum = 0.0f;
-        for (const Quad& lane : lanes)
+        for (const Quad& lane : lanes[n])
             for (int j = 0; j < 4; ++j)
                 sum += lane[j];
         samples[n] = oscillatorScale * sum;
