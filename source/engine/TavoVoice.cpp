@@ -103,10 +103,7 @@ void TavoVoice::render (float* out, int start, int count, const TavoState& state
         controlCounter = (controlCounter + length) % controlPeriod;
 
         float voice[controlPeriod];
-        if (crossfade > 0.0f)
-            oscillators<true> (voice, length);
-        else
-            oscillators<false> (voice, length);
+        oscillators (voice, length);
         if (formantPath)
             formants (voice, length);
         if (noiseAmount > 0.0f)
@@ -158,11 +155,20 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr) noexcept
 
 // The eight oscillators over a stretch as two registers of four lanes held
 // across it: per sample the phases split into table index and fraction and
-// step on together, and the table is interpolated (with `crossfaded` also
+// step on together, and the table is interpolated (when crossfaded, also
 // the next level, crossfaded to) across the lanes; then the lanes of each
-// sample are summed in order.
-template <bool crossfaded>
+// sample are summed in order. Whether to crossfade is chosen once per
+// stretch.
 void TavoVoice::oscillators (float* samples, int length) noexcept
+{
+    if (crossfade > 0.0f)
+        runOscillators<true> (samples, length);
+    else
+        runOscillators<false> (samples, length);
+}
+
+template <bool crossfaded>
+void TavoVoice::runOscillators (float* samples, int length) noexcept
 {
     Quad phase[2], increment[2];
     for (int h = 0; h < 2; ++h)

@@ -54,10 +54,14 @@ struct TavoVoice
     // `amount`, into samples[0 ... length).
     void addNoise (float* samples, const float* noise, int length, float amount) noexcept;
 
+    // Writes the eight oscillators' sum over samples[0 ... length), length
+    // at most controlPeriod, stepping the phases.
+    void oscillators (float* samples, int length) noexcept;
+
 private:
     void updateControl (int i, const TavoState& state, float sampleRate) noexcept;
     template <bool crossfaded>
-    void oscillators (float* samples, int length) noexcept;
+    void runOscillators (float* samples, int length) noexcept;
     void formants (float* samples, int length) noexcept;
     bool applyLevel (float* out, const float* samples, int length) noexcept;
     void slewGain() noexcept;

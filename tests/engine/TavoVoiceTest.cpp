@@ -452,6 +452,68 @@ TEST (TavoVoiceNoise, LanesFilterAsTheSerialBandPasses)
     }
 }
 
+// The oscillators over a stretch against the per-sample read, bit for bit:
+// per oscillator index and fraction from the phase, the level (and the next
+// one when crossfaded) interpolated, crossfaded, the oscillators summed in
+// order, the phase stepped and wrapped; outputs and phases, over levels,
+// crossfades, stretch lengths and phases at the cycle's edges.
+TEST (TavoVoiceOscillators, StretchMatchesThePerSampleRead)
+{
+    const auto& bank = WaveBank::get();
+    const float startPhases[8] = { 0.0f, 0.999999940f, 0.5f, 0.25f, 0.123456f, 0.99f, 0.0001f, 0.75f };
+    const float steps[8] = { 0.01f, 0.0000001f, 0.3f, 0.999f, 0.0057f, 0.25f, 0.5f, 0.0123f };
+    const struct
+    {
+        int wave, level;
+        float crossfade;
+    } cases[] = { { 1, 0, 0.0f }, { 1, 4, 0.0f }, { 1, 4, 0.37f }, { 3, 8, 1.0f }, { 6, 9, 0.001f }, { 0, 2, 0.5f } };
+
+    for (const auto& c : cases)
+    {
+        for (const int length : { 1, 3, controlPeriod })
+        {
+            SCOPED_TRACE ("wave " + std::to_string (c.wave) + ", level " + std::to_string (c.level) + ", crossfade "
+                          + std::to_string (c.crossfade) + ", " + std::to_string (length) + " samples");
+            TavoVoice voice;
+            voice.table = bank.levelData (c.wave, c.level);
+            voice.nextTable = bank.levelData (c.wave, std::min (c.level, 8) + 1);
+            voice.crossfade = c.crossfade;
+            std::copy (std::begin (startPhases), std::end (startPhases), voice.phases);
+            std::copy (std::begin (steps), std::end (steps), voice.increments);
+            std::vector<float> phases (std::begin (startPhases), std::end (startPhases));
+
+            for (int stretch = 0; stretch < 3; ++stretch)
+            {
+                std::vector<float> expected ((size_t) length);
+                for (auto& sample : expected)
+                {
+                    float sum = 0.0f;
+                    for (size_t j = 0; j < 8; ++j)
+                    {
+                        const float x = phases[j] * (float) WaveBank::cycleLength;
+                        const int index = (int) x;
+                        const float frac = x - (float) index;
+                        const float* low = voice.table + index;
+                        const float* high = voice.nextTable + index;
+                        float s = low[0] + frac * (low[1] - low[0]);
+                        if (c.crossfade > 0.0f)
+                            s = s + (high[0] + frac * (high[1] - high[0]) - s) * c.crossfade;
+                        sum += s;
+                        const float stepped = phases[j] + steps[j];
+                        phases[j] = stepped >= 1.0f ? stepped - 1.0f : stepped;
+                    }
+                    sample = 0.16f * sum;
+                }
+
+                std::vector<float> samples ((size_t) length, -1.0f);
+                voice.oscillators (samples.data(), length);
+                EXPECT_EQ (expected, samples);
+                EXPECT_EQ (phases, std::vector<float> (std::begin (voice.phases), std::end (voice.phases)));
+            }
+        }
+    }
+}
+
 TEST_F (TavoVoiceTest, RenderingAllocatesNothing)
 {
     state.wave = 2;
