@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cmath>
+#include "Exp2.h"
 
 namespace Dulo
 {
@@ -13,7 +13,7 @@ inline float notePitch (int note) noexcept
 
 inline float pitchHz (float pitch) noexcept
 {
-    return std::exp2 (pitch - 5.0f) * 440.0f;
+    return (float) exp2Double ((double) (pitch - 5.0f)) * 440.0f;
 }
 
 // Voices recompute pitch, increments, wave level and filter coefficients on

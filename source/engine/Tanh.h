@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Exp2.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace Dulo
@@ -16,6 +19,7 @@ inline float tanhFast (float x) noexcept
         const float t = x * x;
         return x * (1.0f + t * (-1.0f / 3.0f + t * (2.0f / 15.0f + t * (-17.0f / 315.0f))));
     }
-    return std::copysign (1.0f - 2.0f / (std::exp (2.0f * a) + 1.0f), x);
+    const float e = (float) exp2Double ((double) std::min (2.0f * a, 100.0f) * 1.4426950408889634);
+    return std::copysign (1.0f - 2.0f / (e + 1.0f), x);
 }
 } // namespace Dulo

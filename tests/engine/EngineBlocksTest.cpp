@@ -1,4 +1,5 @@
 #include "engine/Envelope.h"
+#include "engine/Exp2.h"
 #include "engine/Glide.h"
 #include "engine/Phase.h"
 #include "engine/Pitch.h"
@@ -481,4 +482,42 @@ TEST (FastFunctions, TanIsCorrectlyRoundedOverTheFilterRange)
     EXPECT_LE (worst, 0.5001) << "at " << worstAt;
     EXPECT_EQ (0.0f, tanFast (0.0f));
     EXPECT_FLOAT_EQ (1.0f, tanFast (quarterPi));
+}
+
+// exp2Double against the double exp2 (relative error) and, rounded to float,
+// against the library's exp2f, over pitches far past the audible range and
+// either side of the 1/64 steps where the table entry changes; pitchHz and
+// tanhFast built on it.
+TEST (FastFunctions, Exp2MatchesTheLibrary)
+{
+    double worst = 0.0;
+    for (int n = -400000; n <= 400000; ++n)
+    {
+        const float x = (float) n / 20000.0f;
+        const double y = exp2Double ((double) x);
+        worst = std::max (worst, std::abs (y / std::exp2 ((double) x) - 1.0));
+        ASSERT_EQ (std::exp2 (x), (float) y) << x;
+    }
+    EXPECT_LT (worst, 1.0e-10);
+
+    for (int k = -1280; k <= 1280; ++k)
+    {
+        const float step = (float) k / 64.0f;
+        for (const float x : { std::nextafter (step, -100.0f), step, std::nextafter (step, 100.0f) })
+            ASSERT_EQ (std::exp2 (x), (float) exp2Double ((double) x)) << x;
+    }
+    EXPECT_EQ (1.0, exp2Double (0.0));
+    EXPECT_EQ (0x1.0p-900, exp2Double (-900.0));
+    EXPECT_EQ (0x1.0p900, exp2Double (900.0));
+    EXPECT_TRUE (std::isnan (exp2Double (std::nan (""))));
+
+    for (const float pitch : { -4.0f, 0.0f, 4.25f, 5.0f, 5.0f + 1.0f / 1200.0f, 9.8f, 14.0f })
+        EXPECT_EQ (std::exp2 (pitch - 5.0f) * 440.0f, pitchHz (pitch)) << pitch;
+
+    // Past 2|x| = 100 the exponential is held there: the result is already 1.
+    for (const float x : { 10.0f, 49.0f, 50.0f, 51.0f, 1.0e30f })
+    {
+        EXPECT_EQ (1.0f, tanhFast (x)) << x;
+        EXPECT_EQ (-1.0f, tanhFast (-x)) << x;
+    }
 }
