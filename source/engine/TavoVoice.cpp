@@ -31,12 +31,12 @@ using Pair = float __attribute__ ((vector_size (8)));
 
 // Four lanes interpolated linearly between table[index] and table[index + 1]
 // by frac; each lane's two samples are read as one pair and the pairs
-// regrouped into the first and second samples.
+// regrouped into the first and second samples. Indices are never negative.
 inline Quad interpolate (const float* table, Indices index, Quad frac) noexcept
 {
     Pair pairs[4];
     for (int k = 0; k < 4; ++k)
-        std::memcpy (&pairs[k], table + index[k], sizeof (Pair));
+        std::memcpy (&pairs[k], table + (uint32_t) index[k], sizeof (Pair));
     const Quad low = __builtin_shufflevector (pairs[0], pairs[1], 0, 1, 2, 3);
     const Quad high = __builtin_shufflevector (pairs[2], pairs[3], 0, 1, 2, 3);
     const Quad a = __builtin_shufflevector (low, high, 0, 2, 4, 6);
