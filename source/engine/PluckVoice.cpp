@@ -66,6 +66,7 @@ void PluckVoice::prepare (double sampleRate)
 {
     stringLine.assign ((size_t) std::floor (sampleRate / 5.0) + 8, 0.0f);
     stringWrite = 0;
+    tunedRate = 0.0f;
 }
 
 void PluckVoice::begin (int newNote, float newVelocity, const PluckState& state, float glideFrom) noexcept
@@ -199,29 +200,57 @@ void PluckVoice::updateControl (int i, const PluckState& state, float sr) noexce
     const float pb = pitch + state.bend;
     const float p = pb + vib + state.detune;
 
+    // A new rate invalidates every cached result.
+    if (sr != tunedRate)
+    {
+        loopPitch = oscPitch = preArg = post = std::numeric_limits<float>::quiet_NaN();
+        tunedRate = sr;
+    }
+
     // Loop delay plus the average's half sample is one period of the string.
     const float stringPitch = p + transientEnv.level * state.transientAmt;
-    const float loop = sr / pitchHz (stringPitch) - 0.5f;
-    loopLength = loop < 2.0f ? 2.0f : std::min (loop, (float) stringLine.size() - 4.0f);
+    if (stringPitch != loopPitch)
+    {
+        const float loop = sr / pitchHz (stringPitch) - 0.5f;
+        loopLength = loop < 2.0f ? 2.0f : std::min (loop, (float) stringLine.size() - 4.0f);
+        loopPitch = stringPitch;
+    }
 
-    const float preHz = pitchHz (state.preCutoff + 0.1f * ampEnv.level * volume * state.preEnvAmt);
-    preFilter.setCutoff (preHz, dampingFor (state.preRes), sr);
+    const float pre = state.preCutoff + 0.1f * ampEnv.level * volume * state.preEnvAmt;
+    if (pre != preArg || state.preRes != preRes)
+    {
+        preFilter.setCutoff (pitchHz (pre), dampingFor (state.preRes), sr);
+        preArg = pre;
+        preRes = state.preRes;
+    }
 
-    const float f = pitchHz (p + state.basePitch);
-    increment = wrappedIncrement (f / sr);
+    const float played = p + state.basePitch;
+    if (played != oscPitch)
+    {
+        const float f = pitchHz (played);
+        increment = wrappedIncrement (f / sr);
+        const auto choice = WaveBank::chooseLevel (f, sr);
+        level = choice.level;
+        crossfade = choice.crossfade;
+        oscPitch = played;
+    }
     const auto& bank = WaveBank::get();
-    const auto choice = WaveBank::chooseLevel (f, sr);
     const int bankWave = waveformFor (state.wave).bankWave;
-    table = bank.levelData (bankWave, choice.level);
-    nextTable = bank.levelData (bankWave, std::min (choice.level, 8) + 1);
-    crossfade = choice.crossfade;
+    table = bank.levelData (bankWave, level);
+    nextTable = bank.levelData (bankWave, std::min ((int) level, 8) + 1);
 
     const float key = std::clamp (state.harmonicsReverse ? pb : 10.0f - pb, 0.0f, 10.0f);
     harmonicsAmount = std::clamp (state.harmonicsAmt - state.harmonicsKeyFollow, 0.0f, 6.0f)
                       + 0.1f * trackCurve (key, state.harmonicsShape) * state.harmonicsKeyFollow;
 
-    const float post = std::clamp (state.postCutoff + 0.1f * pb * (10.0f - state.postCutoff), 0.0f, 10.0f);
-    postFilter.setCutoff (pitchHz (trackCurve (post, state.postTrackShape)), dampingFor (state.postRes), sr);
+    const float postSetting = std::clamp (state.postCutoff + 0.1f * pb * (10.0f - state.postCutoff), 0.0f, 10.0f);
+    if (postSetting != post || state.postRes != postRes || (int32_t) state.postTrackShape != postShape)
+    {
+        postFilter.setCutoff (pitchHz (trackCurve (postSetting, state.postTrackShape)), dampingFor (state.postRes), sr);
+        post = postSetting;
+        postRes = state.postRes;
+        postShape = (int32_t) state.postTrackShape;
+    }
 }
 
 // The exciter and amplitude envelopes start attacking on the sample on which

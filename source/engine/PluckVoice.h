@@ -5,6 +5,7 @@
 #include "Svf.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace Dulo
@@ -54,6 +55,17 @@ struct PluckVoice
     Envelope transientEnv;
     Svf preFilter;
     Svf postFilter;
+    // The inputs of the last loop length, level choice and filter tunings: a
+    // control tick whose inputs match keeps the results (NaN: none yet).
+    float loopPitch = std::numeric_limits<float>::quiet_NaN();
+    float oscPitch = std::numeric_limits<float>::quiet_NaN();
+    float preArg = std::numeric_limits<float>::quiet_NaN();
+    float preRes = 0.0f;
+    float post = std::numeric_limits<float>::quiet_NaN();
+    float postRes = 0.0f;
+    int32_t postShape = 0;
+    int32_t level = 0;
+    float tunedRate = 0.0f;
 
     // Sizes the string for the longest loop at this rate (a fifth of a
     // second) and clears it. Allocates: call before playback only.

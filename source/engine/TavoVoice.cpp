@@ -134,22 +134,34 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr) noexcept
         increments[j] = wrappedIncrement (f * (1.0f + 0.1f * spread) / sr);
     }
 
+    if (f != levelHz || sr != levelRate)
+    {
+        const auto choice = WaveBank::chooseLevel (f, sr);
+        level = choice.level;
+        crossfade = choice.crossfade;
+        levelHz = f;
+        levelRate = sr;
+    }
     const auto& bank = WaveBank::get();
-    const auto choice = WaveBank::chooseLevel (f, sr);
     const int wave = juce::jlimit (0, WaveBank::numWaves - 1, (int) state.wave);
-    table = bank.levelData (wave, choice.level);
-    nextTable = bank.levelData (wave, std::min (choice.level, 8) + 1);
-    crossfade = choice.crossfade;
+    table = bank.levelData (wave, level);
+    nextTable = bank.levelData (wave, std::min ((int) level, 8) + 1);
 
-    const float noiseHz = pitchHz (played + state.noiseTone);
-    noiseFilter1.setCutoff (noiseHz, noiseDamping, sr);
-    noiseFilter2.copyTuning (noiseFilter1);
+    const float tonePitch = played + state.noiseTone;
+    if (tonePitch != noisePitch || sr != noiseRate)
+    {
+        noiseFilter1.setCutoff (pitchHz (tonePitch), noiseDamping, sr);
+        noiseFilter2.copyTuning (noiseFilter1);
+        noisePitch = tonePitch;
+        noiseRate = sr;
+    }
 
-    if (state.wave == 2)
+    if (state.wave == 2 && sr != formantRate)
     {
         formantFilter1.setCutoff (formantHz[0], formantDamping, sr);
         formantFilter2.setCutoff (formantHz[1], formantDamping, sr);
         formantFilter3.setCutoff (formantHz[2], formantDamping, sr);
+        formantRate = sr;
     }
 }
 

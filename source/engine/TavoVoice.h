@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <limits>
 
 namespace Dulo
 {
@@ -41,6 +42,14 @@ struct TavoVoice
     Svf formantFilter1;
     Svf formantFilter2;
     Svf formantFilter3;
+    // The inputs of the last level choice and filter tunings: a control tick
+    // whose inputs match keeps the results (NaN: none yet).
+    float levelHz = std::numeric_limits<float>::quiet_NaN();
+    float levelRate = 0.0f;
+    int32_t level = 0;
+    float noisePitch = std::numeric_limits<float>::quiet_NaN();
+    float noiseRate = 0.0f;
+    float formantRate = 0.0f;
 
     // Starts a note, or with `legato` only moves the pitch target. A voice
     // that still sounds keeps its phases, filters and level.

@@ -1094,3 +1094,59 @@ TEST_F (PluckVoiceTest, PlayingAllocatesNothing)
     voice.render (out.data(), 0, 4096, state);
     EXPECT_EQ (0u, scope.allocations());
 }
+
+// Results kept between control ticks follow every input change between
+// blocks: after each change a held voice's next tick tunes exactly as a
+// voice started fresh on the new settings.
+TEST_F (PluckVoiceTest, KeptTuningsFollowChangedSettingsBetweenBlocks)
+{
+    const auto sameTuning = [] (const Svf& a, const Svf& b)
+    { return a.g == b.g && a.k == b.k && a.a1 == b.a1 && a.a2 == b.a2 && a.a3 == b.a3; };
+
+    const struct
+    {
+        const char* name;
+        void (*change) (PluckState&);
+    } cases[] = {
+        { "pre cutoff", [] (PluckState& s) { s.preCutoff = 6.0f; } },
+        { "pre resonance", [] (PluckState& s) { s.preRes = 7.0f; } },
+        { "post cutoff", [] (PluckState& s) { s.postCutoff = 3.0f; } },
+        { "post resonance", [] (PluckState& s) { s.postRes = 4.0f; } },
+        { "post curve", [] (PluckState& s) { s.postTrackShape = 2; } },
+        { "base pitch", [] (PluckState& s) { s.basePitch = 2.0f; } },
+        { "detune", [] (PluckState& s) { s.detune = 0.25f; } },
+        { "bend", [] (PluckState& s) { s.bend = -0.5f; } },
+        { "sample rate", [] (PluckState& s) { s.sampleRate = 96000.0; } },
+    };
+    for (const auto& c : cases)
+    {
+        PluckState before = state;
+        before.harshTone = 10.0f;
+        before.sustain = 10.0f;
+        before.preCutoff = 4.0f;
+        before.postCutoff = 7.0f;
+        PluckVoice held;
+        held.prepare (before.sampleRate);
+        held.begin (57, 1.0f, before, -100.0f);
+        render (held, before, 4 * controlPeriod);
+
+        PluckState after = before;
+        c.change (after);
+        if (after.sampleRate != before.sampleRate)
+            held.prepare (after.sampleRate);
+        render (held, after, 1);
+
+        PluckVoice fresh;
+        fresh.prepare (after.sampleRate);
+        fresh.begin (57, 1.0f, after, -100.0f);
+        render (fresh, after, 1);
+
+        EXPECT_TRUE (sameTuning (fresh.preFilter, held.preFilter)) << c.name;
+        EXPECT_TRUE (sameTuning (fresh.postFilter, held.postFilter)) << c.name;
+        EXPECT_EQ (fresh.loopLength, held.loopLength) << c.name;
+        EXPECT_EQ (fresh.increment, held.increment) << c.name;
+        EXPECT_EQ (fresh.table, held.table) << c.name;
+        EXPECT_EQ (fresh.nextTable, held.nextTable) << c.name;
+        EXPECT_EQ (fresh.crossfade, held.crossfade) << c.name;
+    }
+}

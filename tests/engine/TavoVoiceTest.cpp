@@ -527,3 +527,56 @@ TEST_F (TavoVoiceTest, RenderingAllocatesNothing)
     voice.render (out.data(), 0, 4096, state);
     EXPECT_EQ (0u, scope.allocations());
 }
+
+// Tunings kept between control ticks follow every input change between
+// blocks: after each change a held voice's next tick tunes exactly as a
+// voice started fresh on the new settings.
+TEST_F (TavoVoiceTest, KeptTuningsFollowChangedSettingsBetweenBlocks)
+{
+    const auto sameTuning = [] (const Svf& a, const Svf& b)
+    { return a.g == b.g && a.k == b.k && a.a1 == b.a1 && a.a2 == b.a2 && a.a3 == b.a3; };
+
+    const struct
+    {
+        const char* name;
+        int waveBefore;
+        void (*change) (TavoState&);
+    } cases[] = {
+        { "noise tone", 1, [] (TavoState& s) { s.noiseTone = 2.5f; } },
+        { "octave", 2, [] (TavoState& s) { s.octave = 1.0f; } },
+        { "bend", 1, [] (TavoState& s) { s.bend = -0.3f; } },
+        { "formant wave", 1, [] (TavoState& s) { s.wave = 2; } },
+        { "sample rate", 2, [] (TavoState& s) { s.sampleRate = 96000.0; } },
+        { "rate, then formants", 1, [] (TavoState& s) { s.sampleRate = 44100.0; s.wave = 2; } },
+    };
+    for (const auto& c : cases)
+    {
+        TavoState before = state;
+        before.wave = c.waveBefore;
+        TavoVoice held;
+        held.start (81, 1.0f, before, -100.0f, false);
+        render (held, before, 4 * controlPeriod);
+
+        TavoState after = before;
+        c.change (after);
+        render (held, after, 1);
+
+        TavoVoice fresh;
+        fresh.start (81, 1.0f, after, -100.0f, false);
+        render (fresh, after, 1);
+
+        EXPECT_TRUE (sameTuning (fresh.noiseFilter1, held.noiseFilter1)) << c.name;
+        EXPECT_TRUE (sameTuning (fresh.noiseFilter2, held.noiseFilter2)) << c.name;
+        if (after.wave == 2)
+        {
+            EXPECT_TRUE (sameTuning (fresh.formantFilter1, held.formantFilter1)) << c.name;
+            EXPECT_TRUE (sameTuning (fresh.formantFilter2, held.formantFilter2)) << c.name;
+            EXPECT_TRUE (sameTuning (fresh.formantFilter3, held.formantFilter3)) << c.name;
+        }
+        EXPECT_EQ (fresh.table, held.table) << c.name;
+        EXPECT_EQ (fresh.nextTable, held.nextTable) << c.name;
+        EXPECT_EQ (fresh.crossfade, held.crossfade) << c.name;
+        for (int j = 0; j < 8; ++j)
+            EXPECT_EQ (fresh.increments[j], held.increments[j]) << c.name << ", oscillator " << j;
+    }
+}
