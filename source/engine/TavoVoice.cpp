@@ -126,12 +126,24 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr) noexcept
     const float played = pitch + state.octave + state.bend + state.vibrato[i] * vibFade;
     const float f = pitchHz (played);
 
+    // The eight increments as two registers of four lanes, each lane the
+    // scalar form's operations; lanes outside [0, 1) are wrapped one by one.
+    float movement[8];
     for (int j = 0; j < 8; ++j)
     {
         const int lfo = movementLfoOf[j];
-        const float movement = lfo < 0 ? 0.0f : 0.1f * state.detuneAmt * state.movementLfo[(size_t) lfo][i];
-        const float spread = detuneCoef[j] * (state.detuneWidth + movement);
-        increments[j] = wrappedIncrement (f * (1.0f + 0.1f * spread) / sr);
+        movement[j] = lfo < 0 ? 0.0f : 0.1f * state.detuneAmt * state.movementLfo[(size_t) lfo][i];
+    }
+    for (int h = 0; h < 2; ++h)
+    {
+        Quad coef, move;
+        std::memcpy (&coef, detuneCoef + 4 * h, sizeof (Quad));
+        std::memcpy (&move, movement + 4 * h, sizeof (Quad));
+        const Quad spread = coef * (state.detuneWidth + move);
+        Quad increment = f * (1.0f + 0.1f * spread) / sr;
+        for (int j = 0; j < 4; ++j)
+            increment[j] = wrappedIncrement (increment[j]);
+        std::memcpy (increments + 4 * h, &increment, sizeof (Quad));
     }
 
     if (f != levelHz || sr != levelRate)
