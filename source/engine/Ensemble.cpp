@@ -41,19 +41,11 @@ void Ensemble::process (const float* in, float* outA, float* outB, int numSample
     };
     std::array<GrainLanes, 3> stages { stage (0), stage (2), stage (4) };
 
-    for (int n = 0; n < numSamples; ++n)
-    {
-        float a = in[n];
-        float b = in[n];
-        for (auto& lanes : stages)
-        {
-            const auto y = lanes.process ({ a, a, b, b });
-            a = 0.5f * (y.get (0) + y.get (1));
-            b = 0.5f * (y.get (2) + y.get (3));
-        }
-        outA[n] = a;
-        outB[n] = b;
-    }
+    // Stage by stage over the block, the outputs holding each stage's result:
+    // a stage's sample depends only on the earlier stages' same sample.
+    stages[0].processPairs (in, in, outA, outB, numSamples);
+    stages[1].processPairs (outA, outB, outA, outB, numSamples);
+    stages[2].processPairs (outA, outB, outA, outB, numSamples);
 
     for (const auto& lanes : stages)
         lanes.store();

@@ -19,7 +19,8 @@ struct Ensemble
     void prepare (double sampleRate);
 
     // Both lattices on the same input, A shifting by ratioA, B by ratioB;
-    // silence until every line is sized.
+    // silence until every line is sized. outA and outB must be apart; in
+    // may be either of them.
     void process (const float* in, float* outA, float* outB, int numSamples, float ratioA, float ratioB) noexcept;
 
 private:

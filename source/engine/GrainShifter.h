@@ -91,6 +91,21 @@ struct GrainLanes
         return window * tap1 + (one - window) * tap2;
     }
 
+    // One stage of a pair of lattices over a stretch: lanes 0 and 1 take
+    // inA[n], lanes 2 and 3 inB[n]; outA[n] is the mean of lanes 0 and 1,
+    // outB[n] of lanes 2 and 3. Each output may be its input (same n).
+    void processPairs (const float* inA, const float* inB, float* outA, float* outB, int numSamples) noexcept
+    {
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const float a = inA[n];
+            const float b = inB[n];
+            const auto y = process ({ a, a, b, b });
+            outA[n] = 0.5f * (y.get (0) + y.get (1));
+            outB[n] = 0.5f * (y.get (2) + y.get (3));
+        }
+    }
+
     // Hands the phases and the write position back to the shifters.
     void store() const noexcept
     {

@@ -562,6 +562,38 @@ TEST (GrainShifter, ShiftedSineComesOutAtTheShiftedFrequency)
     }
 }
 
+// The input may be either output buffer: processed in place, both lattices
+// give the same samples bit for bit as with a separate input.
+TEST (Ensemble, InputMaySharePlaceWithEitherOutput)
+{
+    const auto input = whiteNoise (3000, 13);
+    const float ratioA = std::exp2 (0.08f);
+    const float ratioB = std::exp2 (-0.3f);
+    const int block = 100;
+
+    Ensemble apart;
+    apart.prepare (1000.0);
+    std::vector<float> expectedA (input.size()), expectedB (input.size());
+    for (size_t n = 0; n < input.size(); n += (size_t) block)
+        apart.process (input.data() + n, expectedA.data() + n, expectedB.data() + n, block, ratioA, ratioB);
+
+    for (const bool intoA : { true, false })
+    {
+        SCOPED_TRACE (intoA ? "input in outA" : "input in outB");
+        Ensemble e;
+        e.prepare (1000.0);
+        std::vector<float> outA (input.size()), outB (input.size());
+        (intoA ? outA : outB) = input;
+        for (size_t n = 0; n < input.size(); n += (size_t) block)
+        {
+            const float* in = (intoA ? outA : outB).data() + n;
+            e.process (in, outA.data() + n, outB.data() + n, block, ratioA, ratioB);
+        }
+        EXPECT_EQ (expectedA, outA);
+        EXPECT_EQ (expectedB, outB);
+    }
+}
+
 // Silence while any line is unsized: never prepared, or one line dropped.
 TEST (Ensemble, OutputsSilenceUntilEveryLineIsSized)
 {
