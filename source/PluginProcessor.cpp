@@ -41,6 +41,11 @@ DuloProcessor::DuloProcessor()
     setCurrentProgram (0);
 }
 
+DuloProcessor::~DuloProcessor()
+{
+    destructionLock.emplace();
+}
+
 const juce::String DuloProcessor::getName() const { return "DULO"; }
 
 void DuloProcessor::releaseResources() {}

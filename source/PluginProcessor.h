@@ -20,12 +20,14 @@
 #include <array>
 #include <atomic>
 #include <map>
+#include <optional>
 #include <vector>
 
 class DuloProcessor : public juce::AudioProcessor
 {
 public:
     DuloProcessor();
+    ~DuloProcessor() override;
 
     const juce::String getName() const override;
 
@@ -75,6 +77,13 @@ public:
     static constexpr const char* factoryBankName = "DULO factory";
 
     const double defaultBpm = 120.0;
+
+    // Held from the destructor's start until the parameter state is gone.
+    // The state's timer runs on the message thread, and a plug-in wrapper
+    // may delete the processor from another thread (the LV2 wrapper always
+    // does): the lock keeps a timer callback from running on a half-deleted
+    // state.
+    std::optional<juce::MessageManagerLock> destructionLock;
     juce::AudioProcessorValueTreeState apvts;
 
     // The bank. It has no lock: the host's program and state calls and the
