@@ -14,13 +14,26 @@ inline float glideStart (float notePitch, float glideFrom, float portamento) noe
     return portamento > 0.0f && glideFrom > -50.0f ? glideFrom : notePitch;
 }
 
-// One control period (16 samples) of a one-pole glide toward the target,
-// time constant 0.01 P^2 seconds and at least 1 ms; no glide when P <= 0.
+// The factor one control period (16 samples) of a one-pole glide leaves of
+// the distance to the target: exp (-period / (tau sr)), time constant
+// tau = 0.01 P^2 seconds and at least 1 ms. For P > 0.
+inline float glideFactor (float portamento, float sampleRate) noexcept
+{
+    const float tau = std::max (0.01f * (portamento * portamento), 0.001f);
+    return std::exp (-(float) controlPeriod / (tau * sampleRate));
+}
+
+// One control period of the glide toward the target, given its factor.
+inline float glideToward (float pitch, float targetPitch, float factor) noexcept
+{
+    return targetPitch + (pitch - targetPitch) * factor;
+}
+
+// One control period of the glide; no glide when P <= 0.
 inline float glideStep (float pitch, float targetPitch, float portamento, float sampleRate) noexcept
 {
     if (! (portamento > 0.0f))
         return targetPitch;
-    const float tau = std::max (0.01f * (portamento * portamento), 0.001f);
-    return targetPitch + (pitch - targetPitch) * std::exp (-(float) controlPeriod / (tau * sampleRate));
+    return glideToward (pitch, targetPitch, glideFactor (portamento, sampleRate));
 }
 } // namespace Dulo

@@ -43,6 +43,76 @@ inline Quad interpolate (const float* table, Indices index, Quad frac) noexcept
     const Quad b = __builtin_shufflevector (low, high, 1, 3, 5, 7);
     return a + frac * (b - a);
 }
+
+// The two noise band-passes in series (one tuning) as two lanes of a
+// register, the second a sample behind: each step filters noise sample n in
+// the first lane and the first's normalised band of sample n - 1 in the
+// second, with Svf::process's operations. The first filter takes the first
+// sample alone, the second the last.
+struct SerialBandPasses
+{
+    Quad a1 {}, a2 {}, a3 {}, k {}, ic1 {}, ic2 {}, x {}, bp {}, lp {};
+    float intoSecond = 0.0f;
+
+    // Runs the first filter on the first sample and loads the lanes.
+    void begin (Svf& first, const Svf& second, float firstNoise) noexcept
+    {
+        first.process (firstNoise);
+        intoSecond = first.normalisedBand();
+        a1 = Quad {} + first.a1;
+        a2 = Quad {} + first.a2;
+        a3 = Quad {} + first.a3;
+        k = Quad {} + first.k;
+        ic1 = Quad { first.ic1eq, second.ic1eq, 0.0f, 0.0f };
+        ic2 = Quad { first.ic2eq, second.ic2eq, 0.0f, 0.0f };
+    }
+
+    // Takes noise sample n; returns the second filter's band of sample n - 1.
+    float step (float noise) noexcept
+    {
+        x = Quad { noise, intoSecond, 0.0f, 0.0f };
+        const Quad d = x - ic2;
+        bp = a1 * ic1 + a2 * d;
+        lp = ic2 + a2 * ic1 + a3 * d;
+        ic1 = 2.0f * bp - ic1;
+        ic2 = 2.0f * lp - ic2;
+        const Quad band = k * bp;
+        intoSecond = band[0];
+        return band[1];
+    }
+
+    // Stores the lanes back after `steps` steps and returns the second
+    // filter's band of the last sample.
+    float finish (Svf& first, Svf& second, int steps) noexcept
+    {
+        if (steps > 0)
+        {
+            first.ic1eq = ic1[0];
+            first.ic2eq = ic2[0];
+            first.low = lp[0];
+            first.band = bp[0];
+            first.high = x[0] - first.k * bp[0] - lp[0];
+            second.ic1eq = ic1[1];
+            second.ic2eq = ic2[1];
+        }
+        second.process (intoSecond);
+        return second.normalisedBand();
+    }
+};
+
+// Four samples' lanes, one register each, transposed: lane j of every
+// sample in register j.
+inline void transpose (Quad& r0, Quad& r1, Quad& r2, Quad& r3) noexcept
+{
+    const Quad t0 = __builtin_shufflevector (r0, r1, 0, 4, 1, 5);
+    const Quad t1 = __builtin_shufflevector (r0, r1, 2, 6, 3, 7);
+    const Quad t2 = __builtin_shufflevector (r2, r3, 0, 4, 1, 5);
+    const Quad t3 = __builtin_shufflevector (r2, r3, 2, 6, 3, 7);
+    r0 = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
+    r1 = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
+    r2 = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
+    r3 = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
+}
 } // namespace
 
 void TavoVoice::start (int newNote, float velocity, const TavoState& state, float glideFrom, bool legato) noexcept
@@ -86,41 +156,63 @@ void TavoVoice::start (int newNote, float velocity, const TavoState& state, floa
 }
 
 // The block runs in stretches that end at control ticks; each stretch is
-// rendered in passes over its samples: oscillators, formants, noise, then
-// envelope and gain into the output.
+// rendered in passes over its samples: oscillators with the noise filters
+// in the same loop (the noise recursion's latency hides behind the
+// oscillators' table reads), formants, the noise added, then envelope and
+// gain into the output.
 void TavoVoice::render (float* out, int start, int count, const TavoState& state) noexcept
 {
     const float sr = (float) state.sampleRate;
     const bool formantPath = state.wave == 2;
     const float noiseAmount = state.noiseAmt / 3.0f * 9.0f;
+    const bool noisy = noiseAmount > 0.0f;
+    const auto& bank = WaveBank::get();
     const int end = start + count;
 
     for (int i = start; i < end;)
     {
         if (controlCounter == 0)
-            updateControl (i, state, sr);
+            updateControl (i, state, sr, bank);
         const int length = std::min (end - i, controlPeriod - controlCounter);
         controlCounter = (controlCounter + length) % controlPeriod;
 
         float voice[controlPeriod];
-        oscillators (voice, length);
+        float noise[controlPeriod];
+        if (noisy)
+            oscillators (voice, length, state.noise + i, noiseAmount, noise);
+        else
+            oscillators (voice, length);
         if (formantPath)
             formants (voice, length);
-        if (noiseAmount > 0.0f)
-            addNoise (voice, state.noise + i, length, noiseAmount);
+        if (noisy)
+            for (int n = 0; n < length; ++n)
+                voice[n] += noise[n];
         if (! applyLevel (out + i, voice, length))
             return;
         i += length;
     }
 }
 
-void TavoVoice::updateControl (int i, const TavoState& state, float sr) noexcept
+void TavoVoice::updateControl (int i, const TavoState& state, float sr, const WaveBank& bank) noexcept
 {
-    pitch = glideStep (pitch, targetPitch, state.portamento, sr);
+    if (state.portamento > 0.0f)
+    {
+        if (state.portamento != glidePortamento || sr != glideRate)
+        {
+            glideCoef = glideFactor (state.portamento, sr);
+            glidePortamento = state.portamento;
+            glideRate = sr;
+        }
+        pitch = glideToward (pitch, targetPitch, glideCoef);
+    }
+    else
+    {
+        pitch = targetPitch;
+    }
 
     if (vibCountdown >= 1)
         vibCountdown -= controlPeriod;
-    else
+    else if (vibFade < 1.0f)
         vibFade = std::min (vibFade + (float) controlPeriod / (vibratoFadeSeconds * sr), 1.0f);
 
     const float played = pitch + state.octave + state.bend + state.vibrato[i] * vibFade;
@@ -154,7 +246,6 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr) noexcept
         levelHz = f;
         levelRate = sr;
     }
-    const auto& bank = WaveBank::get();
     const int wave = juce::jlimit (0, WaveBank::numWaves - 1, (int) state.wave);
     table = bank.levelData (wave, level);
     nextTable = bank.levelData (wave, std::min ((int) level, 8) + 1);
@@ -181,18 +272,26 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr) noexcept
 // across it: per sample the phases split into table index and fraction and
 // step on together, and the table is interpolated (when crossfaded, also
 // the next level, crossfaded to) across the lanes; then the lanes of each
-// sample are summed in order. Whether to crossfade is chosen once per
-// stretch.
+// sample are summed in order, four samples at a time transposed into
+// registers. Whether to crossfade is chosen once per stretch.
 void TavoVoice::oscillators (float* samples, int length) noexcept
 {
     if (crossfade > 0.0f)
-        runOscillators<true> (samples, length);
+        runOscillators<true, false> (samples, length, nullptr, 0.0f, nullptr);
     else
-        runOscillators<false> (samples, length);
+        runOscillators<false, false> (samples, length, nullptr, 0.0f, nullptr);
 }
 
-template <bool crossfaded>
-void TavoVoice::runOscillators (float* samples, int length) noexcept
+void TavoVoice::oscillators (float* samples, int length, const float* noise, float amount, float* noiseOut) noexcept
+{
+    if (crossfade > 0.0f)
+        runOscillators<true, true> (samples, length, noise, amount, noiseOut);
+    else
+        runOscillators<false, true> (samples, length, noise, amount, noiseOut);
+}
+
+template <bool crossfaded, bool noisy>
+void TavoVoice::runOscillators (float* samples, int length, const float* noise, float amount, float* noiseOut) noexcept
 {
     Quad phase[2], increment[2];
     for (int h = 0; h < 2; ++h)
@@ -204,10 +303,17 @@ void TavoVoice::runOscillators (float* samples, int length) noexcept
     const float* const low = table;
     const float* const high = nextTable;
     const float fade = crossfade;
+    SerialBandPasses bandPasses;
+    if constexpr (noisy)
+        bandPasses.begin (noiseFilter1, noiseFilter2, noise[0]);
 
     Quad lanes[controlPeriod][2];
     for (int n = 0; n < length; ++n)
     {
+        if constexpr (noisy)
+            if (n + 1 < length)
+                noiseOut[n] = amount * bandPasses.step (noise[n + 1]);
+
         for (int h = 0; h < 2; ++h)
         {
             const Quad x = phase[h] * (float) WaveBank::cycleLength;
@@ -226,8 +332,26 @@ void TavoVoice::runOscillators (float* samples, int length) noexcept
             lanes[n][h] = s;
         }
     }
+    if constexpr (noisy)
+        noiseOut[length - 1] = amount * bandPasses.finish (noiseFilter1, noiseFilter2, length - 1);
 
-    for (int n = 0; n < length; ++n)
+    int n = 0;
+    for (; n + 4 <= length; n += 4)
+    {
+        Quad sum {};
+        for (int h = 0; h < 2; ++h)
+        {
+            Quad r0 = lanes[n][h], r1 = lanes[n + 1][h], r2 = lanes[n + 2][h], r3 = lanes[n + 3][h];
+            transpose (r0, r1, r2, r3);
+            sum = sum + r0;
+            sum = sum + r1;
+            sum = sum + r2;
+            sum = sum + r3;
+        }
+        const Quad scaled = oscillatorScale * sum;
+        std::memcpy (samples + n, &scaled, sizeof (Quad));
+    }
+    for (; n < length; ++n)
     {
         float sum = 0.0f;
         for (const Quad& lane : lanes[n])
@@ -257,57 +381,36 @@ void TavoVoice::formants (float* samples, int length) noexcept
     formantFilter3 = f3;
 }
 
-// The two band-passes in series (one tuning) run as two lanes of a
-// register, the second a sample behind: each step filters noise sample n in
-// the first lane and the first's normalised band of sample n - 1 in the
-// second, with Svf::process's operations.
-void TavoVoice::addNoise (float* samples, const float* noise, int length, float amount) noexcept
-{
-    if (length < 1)
-        return;
-
-    using Pair = float __attribute__ ((vector_size (16)));
-    Svf f1 = noiseFilter1, f2 = noiseFilter2;
-    f1.process (noise[0]);
-    float intoSecond = f1.normalisedBand();
-
-    if (length > 1)
-    {
-        const Pair a1 = Pair {} + f1.a1, a2 = Pair {} + f1.a2, a3 = Pair {} + f1.a3, k = Pair {} + f1.k;
-        Pair ic1 { f1.ic1eq, f2.ic1eq, 0.0f, 0.0f };
-        Pair ic2 { f1.ic2eq, f2.ic2eq, 0.0f, 0.0f };
-        Pair x {}, bp {}, lp {};
-        for (int n = 1; n < length; ++n)
-        {
-            x = Pair { noise[n], intoSecond, 0.0f, 0.0f };
-            const Pair d = x - ic2;
-            bp = a1 * ic1 + a2 * d;
-            lp = ic2 + a2 * ic1 + a3 * d;
-            ic1 = 2.0f * bp - ic1;
-            ic2 = 2.0f * lp - ic2;
-            const Pair band = k * bp;
-            samples[n - 1] += amount * band[1];
-            intoSecond = band[0];
-        }
-        f1.ic1eq = ic1[0];
-        f1.ic2eq = ic2[0];
-        f1.low = lp[0];
-        f1.band = bp[0];
-        f1.high = x[0] - f1.k * bp[0] - lp[0];
-        f2.ic1eq = ic1[1];
-        f2.ic2eq = ic2[1];
-    }
-
-    f2.process (intoSecond);
-    samples[length - 1] += amount * f2.normalisedBand();
-    noiseFilter1 = f1;
-    noiseFilter2 = f2;
-}
-
 // Adds the enveloped stretch into the output; false, with `active` cleared,
-// once the envelope has ended (on the sample where it ends).
+// once the envelope has ended (on the sample where it ends). With the gain
+// settled, a sustaining envelope holds one level over the stretch and any
+// other stage ticks over the stretch at once; a slewing gain goes sample by
+// sample.
 bool TavoVoice::applyLevel (float* out, const float* samples, int length) noexcept
 {
+    if (gainStep == 0.0f)
+    {
+        const float g = gain;
+        if (env.stage == Envelope::sustain)
+        {
+            const float level = env.sustainLevel;
+            env.level = level;
+            for (int n = 0; n < length; ++n)
+                out[n] += samples[n] * level * g;
+            return true;
+        }
+        float levels[controlPeriod];
+        const int ticks = env.tick (levels, length);
+        for (int n = 0; n < ticks; ++n)
+            out[n] += samples[n] * levels[n] * g;
+        if (env.stage == Envelope::idle)
+        {
+            active = 0;
+            return false;
+        }
+        return true;
+    }
+
     for (int n = 0; n < length; ++n)
     {
         slewGain();

@@ -3,6 +3,7 @@
 #include "Envelope.h"
 #include "Svf.h"
 #include "TavoState.h"
+#include "WaveBank.h"
 
 #include <juce_core/juce_core.h>
 
@@ -42,8 +43,11 @@ struct TavoVoice
     Svf formantFilter1;
     Svf formantFilter2;
     Svf formantFilter3;
-    // The inputs of the last level choice and filter tunings: a control tick
-    // whose inputs match keeps the results (NaN: none yet).
+    // The inputs of the last glide factor, level choice and filter tunings:
+    // a control tick whose inputs match keeps the results (NaN: none yet).
+    float glidePortamento = std::numeric_limits<float>::quiet_NaN();
+    float glideRate = 0.0f;
+    float glideCoef = 0.0f;
     float levelHz = std::numeric_limits<float>::quiet_NaN();
     float levelRate = 0.0f;
     int32_t level = 0;
@@ -59,18 +63,18 @@ struct TavoVoice
     // envelope ends, clearing `active`.
     void render (float* out, int start, int count, const TavoState& state) noexcept;
 
-    // Adds the noise through the two band-passes in series, scaled by
-    // `amount`, into samples[0 ... length).
-    void addNoise (float* samples, const float* noise, int length, float amount) noexcept;
-
     // Writes the eight oscillators' sum over samples[0 ... length), length
-    // at most controlPeriod, stepping the phases.
+    // 1 to controlPeriod, stepping the phases.
     void oscillators (float* samples, int length) noexcept;
 
+    // As above, and writes noise[0 ... length) through the two band-passes
+    // in series, scaled by `amount`, to noiseOut[0 ... length).
+    void oscillators (float* samples, int length, const float* noise, float amount, float* noiseOut) noexcept;
+
 private:
-    void updateControl (int i, const TavoState& state, float sampleRate) noexcept;
-    template <bool crossfaded>
-    void runOscillators (float* samples, int length) noexcept;
+    void updateControl (int i, const TavoState& state, float sampleRate, const WaveBank& bank) noexcept;
+    template <bool crossfaded, bool noisy>
+    void runOscillators (float* samples, int length, const float* noise, float amount, float* noiseOut) noexcept;
     void formants (float* samples, int length) noexcept;
     bool applyLevel (float* out, const float* samples, int length) noexcept;
     void slewGain() noexcept;

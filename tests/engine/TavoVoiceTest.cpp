@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "SignalMeasure.h"
 #include "TavoSignals.h"
+#include "engine/Glide.h"
 #include "engine/Pitch.h"
 #include "engine/TavoVoice.h"
 #include "engine/WaveBank.h"
@@ -341,6 +342,104 @@ TEST_F (TavoVoiceTest, SplittingACallWithNoiseAndFormantsChangesNothing)
     }
 }
 
+// Calls split anywhere add up to one call through attack, decay, a
+// restart's gain slew, sustain, release and the envelope's end, with noise
+// on and off, on crossfaded wave levels and not, and on the formant wave.
+TEST_F (TavoVoiceTest, SplittingACallChangesNothingInAnyStage)
+{
+    const struct
+    {
+        int wave;
+        float noiseAmt;
+        int note;
+        bool crossfaded;
+    } cases[] = { { 1, 0.0f, 69, false }, { 1, 2.0f, 69, false }, { 1, 0.0f, 74, true },
+                  { 1, 1.5f, 74, true },  { 2, 0.0f, 74, true },  { 2, 3.0f, 69, false } };
+
+    const int pieceLengths[] = { 1, 15, 16, 3, 29, 32, 17, 64, 123, 7 };
+    const auto renderInPieces = [&] (TavoVoice& v, int count)
+    {
+        std::vector<float> out ((size_t) count, 0.0f);
+        for (int start = 0, piece = 0; start < count; ++piece)
+        {
+            const int length = std::min (count - start, pieceLengths[piece % 10]);
+            if (v.active)
+                v.render (out.data(), start, length, state);
+            start += length;
+        }
+        return out;
+    };
+
+    state.attack = 0.5f;
+    state.decay = 0.0f;
+    state.sustain = 5.0f;
+    state.release = 1.0f;
+    state.velocityDepth = 10.0f;
+    state.detuneWidth = 5.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("wave " + std::to_string (c.wave) + ", noise " + std::to_string (c.noiseAmt) + ", note "
+                      + std::to_string (c.note));
+        state.wave = c.wave;
+        state.noiseAmt = c.noiseAmt;
+        TavoVoice whole;
+        whole.start (c.note, 1.0f, state, -100.0f, false);
+        TavoVoice split = whole;
+
+        const auto stage = [&] (int count, const char* name)
+        {
+            const auto expected = render (whole, state, count);
+            EXPECT_EQ (expected, renderInPieces (split, count)) << name;
+            EXPECT_EQ (whole.env.stage, split.env.stage) << name;
+            EXPECT_EQ (whole.active, split.active) << name;
+        };
+        stage (700, "attack and decay");
+        EXPECT_EQ (c.crossfaded, whole.crossfade > 0.0f);
+        whole.start (c.note, 0.3f, state, -100.0f, false);
+        split.start (c.note, 0.3f, state, -100.0f, false);
+        ASSERT_NE (0.0f, whole.gainStep);
+        stage (300, "restart with a gain slew");
+        stage (24000, "decay into sustain");
+        ASSERT_EQ (Envelope::sustain, whole.env.stage);
+        stage (500, "sustain");
+        whole.env.noteOff();
+        split.env.noteOff();
+        stage (3000, "release to the end");
+        EXPECT_EQ (0, whole.active);
+    }
+}
+
+// The glide's factor is kept between control ticks: a gliding voice follows
+// glideStep tick by tick through changes of portamento and sample rate
+// between blocks, and stops gliding when the portamento goes to zero.
+TEST_F (TavoVoiceTest, GlideFollowsChangedSettingsBetweenBlocks)
+{
+    const struct
+    {
+        float portamento;
+        double sampleRate;
+    } blocks[] = { { 1.0f, 48000.0 }, { 1.0f, 48000.0 }, { 2.5f, 48000.0 }, { 2.5f, 96000.0 }, { 0.3f, 44100.0 }, { 0.0f, 44100.0 } };
+
+    state.portamento = blocks[0].portamento;
+    voice.start (72, 1.0f, state, notePitch (48), false);
+    float expected = notePitch (48);
+    for (const auto& block : blocks)
+    {
+        state.portamento = block.portamento;
+        state.sampleRate = block.sampleRate;
+        const int ticks = 3;
+        for (int t = 0; t < ticks; ++t)
+            expected = glideStep (expected, notePitch (72), block.portamento, (float) block.sampleRate);
+        render (voice, state, ticks * controlPeriod);
+        EXPECT_EQ (expected, voice.pitch) << block.portamento << " at " << block.sampleRate;
+        if (block.portamento > 0.0f)
+        {
+            EXPECT_NE (notePitch (72), voice.pitch) << "still gliding";
+        }
+    }
+    EXPECT_EQ (notePitch (72), voice.pitch);
+}
+
 TEST_F (TavoVoiceTest, HeldNotesSoundAtTheirPitch)
 {
     const struct
@@ -396,49 +495,64 @@ TEST_F (TavoVoiceTest, PhasesStayInsideTheCycleAtAnyPitch)
         ASSERT_TRUE (std::isfinite (x));
 }
 
-// The noise band-passes as two lanes, the second a sample behind, against
-// two filters run in series sample by sample, bit for bit: outputs and the
-// filters' whole state, over stretch lengths and tunings.
+// The noise band-passes as two lanes, the second a sample behind, run in
+// the oscillators' loop, against two filters run in series sample by
+// sample, bit for bit: noise outputs and the filters' whole state, over
+// stretch lengths and tunings; the oscillators' output and phases as
+// without noise, crossfaded and not.
 TEST (TavoVoiceNoise, LanesFilterAsTheSerialBandPasses)
 {
-    std::vector<float> noise (controlPeriod), base (controlPeriod);
+    const auto& bank = WaveBank::get();
+    std::vector<float> noise (controlPeriod);
     uint32_t seed = 17;
-    const auto white = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return (float) seed / 2147483648.0f - 1.0f;
-    };
-    for (size_t n = 0; n < noise.size(); ++n)
+    for (auto& x : noise)
     {
-        noise[n] = white();
-        base[n] = 0.25f * white();
+        seed = seed * 1664525u + 1013904223u;
+        x = (float) seed / 2147483648.0f - 1.0f;
     }
 
     const struct
     {
-        float hz, damping, sampleRate;
-    } tunings[] = { { 440.0f, 0.030395135f, 44100.0f }, { 9000.0f, 0.030395135f, 48000.0f }, { 30.0f, 1.4f, 96000.0f } };
+        float hz, damping, sampleRate, crossfade;
+    } tunings[] = { { 440.0f, 0.030395135f, 44100.0f, 0.0f },
+                    { 9000.0f, 0.030395135f, 48000.0f, 0.4f },
+                    { 30.0f, 1.4f, 96000.0f, 1.0f } };
     for (const auto& tuning : tunings)
     {
-        for (const int length : { 1, 2, 7, controlPeriod })
+        for (const int length : { 1, 2, 5, 7, controlPeriod })
         {
             SCOPED_TRACE (std::to_string (tuning.hz) + " Hz, " + std::to_string (length) + " samples");
             TavoVoice voice;
+            voice.table = bank.levelData (1, 4);
+            voice.nextTable = bank.levelData (1, 5);
+            voice.crossfade = tuning.crossfade;
+            for (int j = 0; j < 8; ++j)
+            {
+                voice.phases[j] = 0.11f * (float) j;
+                voice.increments[j] = 0.013f + 0.007f * (float) j;
+            }
             voice.noiseFilter1.setCutoff (tuning.hz, tuning.damping, tuning.sampleRate);
             voice.noiseFilter2.copyTuning (voice.noiseFilter1);
             for (int warm = 0; warm < 3; ++warm)
             {
                 Svf f1 = voice.noiseFilter1, f2 = voice.noiseFilter2;
-                std::vector<float> expected (base.begin(), base.begin() + length);
+                std::vector<float> expected ((size_t) length);
                 for (int n = 0; n < length; ++n)
                 {
                     f1.process (noise[(size_t) n]);
                     f2.process (f1.normalisedBand());
-                    expected[(size_t) n] += 2.5f * f2.normalisedBand();
+                    expected[(size_t) n] = 2.5f * f2.normalisedBand();
                 }
+                TavoVoice quiet = voice;
+                std::vector<float> tone ((size_t) length, -1.0f);
+                quiet.oscillators (tone.data(), length);
 
-                std::vector<float> samples (base.begin(), base.begin() + length);
-                voice.addNoise (samples.data(), noise.data(), length, 2.5f);
-                EXPECT_EQ (expected, samples);
+                std::vector<float> samples ((size_t) length, -2.0f), filtered ((size_t) length, -3.0f);
+                voice.oscillators (samples.data(), length, noise.data(), 2.5f, filtered.data());
+                EXPECT_EQ (expected, filtered);
+                EXPECT_EQ (tone, samples);
+                for (int j = 0; j < 8; ++j)
+                    EXPECT_EQ (quiet.phases[j], voice.phases[j]) << "oscillator " << j;
                 for (const auto& [lanes, serial] : { std::pair { &voice.noiseFilter1, &f1 }, { &voice.noiseFilter2, &f2 } })
                 {
                     EXPECT_EQ (serial->ic1eq, lanes->ic1eq);
@@ -470,7 +584,7 @@ TEST (TavoVoiceOscillators, StretchMatchesThePerSampleRead)
 
     for (const auto& c : cases)
     {
-        for (const int length : { 1, 3, controlPeriod })
+        for (const int length : { 1, 3, 6, controlPeriod })
         {
             SCOPED_TRACE ("wave " + std::to_string (c.wave) + ", level " + std::to_string (c.level) + ", crossfade "
                           + std::to_string (c.crossfade) + ", " + std::to_string (length) + " samples");
