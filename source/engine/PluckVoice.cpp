@@ -8,8 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_core/juce_core.h>
 
 namespace Dulo
 {
@@ -49,6 +50,69 @@ float dampingFor (float resonance) noexcept
 {
     return 1.0f / (0.4f * resonance * resonance + 0.5f);
 }
+
+static_assert (controlPeriod % 4 == 0, "whole registers of samples");
+
+using Quad = float __attribute__ ((vector_size (16)));
+using FloatPair = float __attribute__ ((vector_size (8)));
+using Indices = int32_t __attribute__ ((vector_size (16)));
+
+inline Quad loadQuad (const float* p) noexcept
+{
+    Quad q;
+    std::memcpy (&q, p, sizeof q);
+    return q;
+}
+
+inline void storeQuad (float* p, Quad q) noexcept
+{
+    std::memcpy (p, &q, sizeof q);
+}
+
+// A wave-table level and the next one, crossfaded. Four lanes read at a
+// phase plus a modulation in cycles: the offset phase's fraction (floor as
+// the truncation, one less where it rounded up, any value outside [0, 1)
+// as 0), its table position, each lane's two table samples read as one
+// pair, interpolated and crossfaded.
+struct Wave
+{
+    const float* table;
+    const float* nextTable;
+    float crossfade;
+
+    Quad read (Quad phases, Quad modulation) const noexcept
+    {
+        const Quad q = phases + modulation;
+        const Quad truncated = __builtin_convertvector (__builtin_convertvector (q, Indices), Quad);
+        const Quad below = truncated - (Quad) ((Indices) (Quad {} + 1.0f) & (truncated > q));
+        // Adding zero turns the -0 of -0 minus its truncation into floor's +0.
+        const Quad u = (q - below) + 0.0f;
+        const Quad position = (Quad) ((Indices) (u * (float) WaveBank::cycleLength) & ((u >= 0.0f) & (u < 1.0f)));
+        const Quad last = Quad {} + ((float) WaveBank::cycleLength - 1.0f);
+        const Indices index = __builtin_convertvector (position < last ? position : last, Indices);
+        const Quad frac = position - __builtin_convertvector (index, Quad);
+
+        Quad s = interpolate (table, index, frac);
+        if (crossfade > 0.0f)
+        {
+            const Quad high = interpolate (nextTable, index, frac);
+            s = s + (high - s) * crossfade;
+        }
+        return s;
+    }
+
+    static Quad interpolate (const float* levelTable, Indices index, Quad frac) noexcept
+    {
+        FloatPair pairs[4];
+        for (int k = 0; k < 4; ++k)
+            std::memcpy (&pairs[k], levelTable + index[k], sizeof (FloatPair));
+        const Quad first = __builtin_shufflevector (pairs[0], pairs[1], 0, 1, 2, 3);
+        const Quad second = __builtin_shufflevector (pairs[2], pairs[3], 0, 1, 2, 3);
+        const Quad a = __builtin_shufflevector (first, second, 0, 2, 4, 6);
+        const Quad b = __builtin_shufflevector (first, second, 1, 3, 5, 7);
+        return a + frac * (b - a);
+    }
+};
 
 void startEnvelope (Envelope& env, float attackSeconds, float decayTau, float releaseTau, float sustainLevel,
                     bool run, float sr) noexcept
@@ -120,8 +184,8 @@ void PluckVoice::release() noexcept
 // The block runs in stretches that meet a control tick, the end of the
 // envelope delay or a restart only on their first sample, and stop on the
 // sample on which the voice ends; each stretch is rendered in passes over
-// its samples: amplitude envelope, string, pre-filter, modulation,
-// oscillator, then post-filter into the output.
+// its samples: amplitude envelope, string, then pre-filter, modulation,
+// oscillator and post-filter four samples at a time, into the output.
 void PluckVoice::render (float* out, int start, int count, const PluckState& state) noexcept
 {
     const float sr = (float) state.sampleRate;
@@ -143,13 +207,9 @@ void PluckVoice::render (float* out, int start, int count, const PluckState& sta
         if (! delayPending)
             length = untilIdle;
 
-        alignas (32) float samples[controlPeriod];
+        alignas (16) float samples[controlPeriod];
         renderString (samples, state.exciter + i, length);
-        if (state.preFilterOn)
-            filterString (samples, length);
-        modulate (samples, state.harmonics + i, length);
-        readOscillator (samples, length);
-        filterOutput (samples, amp, sign, length);
+        shapeString (samples, state.harmonics + i, amp, sign, state.preFilterOn, length);
         addOutput (out + i, samples, firstGain, length);
 
         controlCounter += length;
@@ -309,47 +369,78 @@ void PluckVoice::renderString (float* samples, const float* exciter, int length)
     lastRead = last;
 }
 
-// The band-pass over the string's stretch, its state held in a local.
-void PluckVoice::filterString (float* samples, int length) noexcept
-{
-    Svf filter = preFilter;
-    for (int n = 0; n < length; ++n)
-    {
-        filter.process (samples[n]);
-        samples[n] = filter.normalisedBand();
-    }
-    preFilter = filter;
-}
-
-// The oscillator's phase modulation in cycles: the string plus the enveloped
-// harmonics signal, scaled by the velocity. The pitch transient's envelope
-// ticks along.
-void PluckVoice::modulate (float* samples, const float* harmonics, int length) noexcept
+// The string's stretch four samples at a time through the band-pass (when
+// on), the oscillator's phase modulation in cycles (the string plus the
+// enveloped harmonics signal, scaled by the velocity), the wave read, and
+// the enveloped wave through the key-tracked low-pass. Whole groups pass
+// from stage to stage in registers and the filter states stay in locals, so
+// one group's low-pass recursion runs alongside the next group's band-pass.
+// The pitch transient's envelope ticks along.
+void PluckVoice::shapeString (float* samples, const float* harmonics, const float* amp, float sign, bool preFiltered,
+                              int length) noexcept
 {
     float harmonicsLevel[controlPeriod];
     harmonicsEnv.tick (harmonicsLevel, length);
     float transientLevel[controlPeriod];
     transientEnv.tick (transientLevel, length);
+    alignas (16) float phases[controlPeriod];
+    stepPhases (phases, samples, length);
 
+    Svf pre = preFilter;
+    Svf post = postFilter;
+    const auto band = [&pre, preFiltered] (float x) {
+        if (! preFiltered)
+            return x;
+        pre.process (x);
+        return pre.normalisedBand();
+    };
+    const auto low = [&post] (float x) {
+        post.process (x);
+        return post.low;
+    };
     const float depth = 0.1f * velocity;
     const float amount = harmonicsAmount;
-    for (int n = 0; n < length; ++n)
-        samples[n] = depth * (samples[n] + 0.1f * harmonics[n] * harmonicsLevel[n] * amount);
+    const float gain = volume;
+    const Wave wave { table, nextTable, crossfade };
+    for (int n = 0; n < length; n += 4)
+    {
+        if (length - n >= 4)
+        {
+            const Quad string = loadQuad (samples + n);
+            const float x0 = band (string[0]);
+            const float x1 = band (string[1]);
+            const float x2 = band (string[2]);
+            const float x3 = band (string[3]);
+            const Quad x { x0, x1, x2, x3 };
+            const Quad modulation = depth * (x + 0.1f * loadQuad (harmonics + n) * loadQuad (harmonicsLevel + n) * amount);
+            const Quad input = sign * wave.read (loadQuad (phases + n), modulation) * loadQuad (amp + n) * gain * 0.1f;
+            const float y0 = low (input[0]);
+            const float y1 = low (input[1]);
+            const float y2 = low (input[2]);
+            const float y3 = low (input[3]);
+            storeQuad (samples + n, Quad { y0, y1, y2, y3 });
+            continue;
+        }
+
+        const int count = length - n;
+        Quad modulation {};
+        for (int k = 0; k < count; ++k)
+            modulation[k] = depth * (band (samples[n + k]) + 0.1f * harmonics[n + k] * harmonicsLevel[n + k] * amount);
+        const Quad w = wave.read (loadQuad (phases + n), modulation);
+        for (int k = 0; k < count; ++k)
+            samples[n + k] = low (sign * w[k] * amp[n + k] * gain * 0.1f);
+    }
+    if (preFiltered)
+        preFilter = pre;
+    postFilter = post;
 }
 
-// The phases step first; then four samples at a time as SIMD lanes: the
-// offset phase's fraction (floor as the truncation, one less where it
-// rounded up), its table position, the table samples gathered one by one,
-// interpolated and crossfaded.
-void PluckVoice::readOscillator (float* samples, int length) noexcept
+// The phases of `length` samples from the current one, which advances
+// unmodulated; the rest of the last register of phases and samples is zero.
+void PluckVoice::stepPhases (float* phases, float* samples, int length) noexcept
 {
-    using Lanes = juce::dsp::SIMDRegister<float>;
-    constexpr int width = (int) Lanes::size();
-    static_assert (controlPeriod % width == 0, "whole registers of samples");
     jassert (length <= controlPeriod);
-
-    const int padded = (length + width - 1) / width * width;
-    alignas (32) float phases[controlPeriod];
+    const int padded = (length + 3) / 4 * 4;
     float p = phase;
     for (int n = 0; n < length; ++n)
     {
@@ -359,69 +450,16 @@ void PluckVoice::readOscillator (float* samples, int length) noexcept
     phase = p;
     for (int n = length; n < padded; ++n)
         phases[n] = samples[n] = 0.0f;
-
-    alignas (32) float whole[controlPeriod];
-    alignas (32) float frac[controlPeriod];
-    const auto zero = Lanes::expand (0.0f);
-    const auto one = Lanes::expand (1.0f);
-    for (int n = 0; n < padded; n += width)
-    {
-        const auto q = Lanes::fromRawArray (phases + n) + Lanes::fromRawArray (samples + n);
-        const auto truncated = Lanes::truncate (q);
-        const auto below = truncated - (one & Lanes::greaterThan (truncated, q));
-        // Adding zero turns the -0 of -0 minus its truncation into floor's +0.
-        const auto u = (q - below) + zero;
-        const auto inside = Lanes::greaterThanOrEqual (u, zero) & Lanes::lessThan (u, one);
-        const auto position = (u * (float) WaveBank::cycleLength) & inside;
-        const auto index = Lanes::truncate (Lanes::min (position, Lanes::expand ((float) WaveBank::cycleLength - 1.0f)));
-        index.copyToRawArray (whole + n);
-        (position - index).copyToRawArray (frac + n);
-    }
-
-    alignas (32) float a[controlPeriod];
-    alignas (32) float b[controlPeriod];
-    alignas (32) float nextA[controlPeriod];
-    alignas (32) float nextB[controlPeriod];
-    const bool crossfaded = crossfade > 0.0f;
-    for (int n = 0; n < padded; ++n)
-    {
-        const int j = (int) whole[n];
-        a[n] = table[j];
-        b[n] = table[j + 1];
-        if (crossfaded)
-        {
-            nextA[n] = nextTable[j];
-            nextB[n] = nextTable[j + 1];
-        }
-    }
-
-    for (int n = 0; n < padded; n += width)
-    {
-        const auto f = Lanes::fromRawArray (frac + n);
-        const auto lowA = Lanes::fromRawArray (a + n);
-        auto s = lowA + f * (Lanes::fromRawArray (b + n) - lowA);
-        if (crossfaded)
-        {
-            const auto highA = Lanes::fromRawArray (nextA + n);
-            const auto high = highA + f * (Lanes::fromRawArray (nextB + n) - highA);
-            s = s + (high - s) * crossfade;
-        }
-        s.copyToRawArray (samples + n);
-    }
 }
 
-// The enveloped wave through the key-tracked low-pass, its state held in a
-// local.
-void PluckVoice::filterOutput (float* samples, const float* amp, float sign, int length) noexcept
+// The phases step first; then the wave is read a register at a time.
+void PluckVoice::readOscillator (float* samples, int length) noexcept
 {
-    Svf filter = postFilter;
-    const float gain = volume;
-    for (int n = 0; n < length; ++n)
-    {
-        filter.process (sign * samples[n] * amp[n] * gain * 0.1f);
-        samples[n] = filter.low;
-    }
-    postFilter = filter;
+    alignas (16) float phases[controlPeriod];
+    stepPhases (phases, samples, length);
+    const Wave wave { table, nextTable, crossfade };
+    for (int n = 0; n < length; n += 4)
+        storeQuad (samples + n, wave.read (loadQuad (phases + n), loadQuad (samples + n)));
 }
 
 // Adds the stretch into the output: its first sample at `firstGain`, the

@@ -92,9 +92,9 @@ private:
     void updateControl (int i, const PluckState& state, float sampleRate) noexcept;
     int stepEnvelopeDelay (int length) noexcept;
     void renderString (float* samples, const float* exciter, int length) noexcept;
-    void filterString (float* samples, int length) noexcept;
-    void modulate (float* samples, const float* harmonics, int length) noexcept;
-    void filterOutput (float* samples, const float* amp, float sign, int length) noexcept;
+    void shapeString (float* samples, const float* harmonics, const float* amp, float sign, bool preFiltered,
+                      int length) noexcept;
+    void stepPhases (float* phases, float* samples, int length) noexcept;
     void addOutput (float* out, const float* samples, float firstGain, int length) noexcept;
 };
 } // namespace Dulo

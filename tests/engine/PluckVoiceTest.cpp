@@ -1077,6 +1077,67 @@ TEST_F (PluckVoiceTest, PiecesOfAnySizeEqualTheWholeThroughFadeDelayReleaseAndEn
     }
 }
 
+// The stages run four samples at a time, whole groups in registers and a
+// short last group sample by sample: a voice rendered in pieces of one and
+// of odd sizes (every group short) equals one rendered whole, bit for bit,
+// from long string loops at low notes to the shortest at the top, with the
+// band-pass on and off, a wave crossfaded between levels or not.
+TEST_F (PluckVoiceTest, GroupedStagesEqualSampleBySampleAtAnyNote)
+{
+    state.harshTone = 9.0f;
+    state.sustain = 7.0f;
+    state.preEnvAmt = 2.0f;
+    state.preRes = 3.0f;
+    state.harmonicsAmt = 4.0f;
+    state.postRes = 2.5f;
+    state.postCutoff = 6.0f;
+    constexpr int total = 3000;
+
+    const auto play = [this] (int note, const std::vector<int>& pieces, PluckVoice& v) {
+        v.prepare (44100.0);
+        v.begin (note, 0.9f, state, -100.0f);
+        std::vector<float> out ((size_t) total, 0.0f);
+        size_t piece = 0;
+        for (int i = 0; i < total;)
+        {
+            const int count = std::min (pieces[piece++ % pieces.size()], total - i);
+            v.render (out.data(), i, count, state);
+            i += count;
+        }
+        return out;
+    };
+
+    const std::vector<int> patterns[] = { { 1 }, { 3, 5, 7 }, { 2, 9, 6, 11 } };
+    bool crossfaded = false, plain = false;
+    for (const bool preFilterOn : { false, true })
+    {
+        state.preFilterOn = preFilterOn;
+        for (const int note : { 24, 50, 69, 93, 110, 127 })
+        {
+            PluckVoice whole;
+            const auto expected = play (note, { total }, whole);
+            (whole.crossfade > 0.0f ? crossfaded : plain) = true;
+            ASSERT_GT (rms (expected, 44100.0, 0.0, (double) total / 44100.0), 1.0e-4) << "note " << note;
+
+            for (const auto& pattern : patterns)
+            {
+                SCOPED_TRACE ("note " + std::to_string (note) + (preFilterOn ? ", band-pass" : "") + ", pieces of "
+                              + std::to_string (pattern.front()) + " first");
+                PluckVoice pieces;
+                EXPECT_EQ (expected, play (note, pattern, pieces));
+                EXPECT_EQ (whole.stringLine, pieces.stringLine);
+                EXPECT_EQ (whole.lastRead, pieces.lastRead);
+                EXPECT_EQ (whole.phase, pieces.phase);
+                EXPECT_EQ (bitsOf (whole.preFilter.ic1eq), bitsOf (pieces.preFilter.ic1eq));
+                EXPECT_EQ (bitsOf (whole.preFilter.ic2eq), bitsOf (pieces.preFilter.ic2eq));
+                EXPECT_EQ (bitsOf (whole.postFilter.ic1eq), bitsOf (pieces.postFilter.ic1eq));
+                EXPECT_EQ (bitsOf (whole.postFilter.ic2eq), bitsOf (pieces.postFilter.ic2eq));
+            }
+        }
+    }
+    EXPECT_TRUE (crossfaded && plain) << "the notes cover crossfaded and plain wave levels";
+}
+
 TEST_F (PluckVoiceTest, PlayingAllocatesNothing)
 {
     state.harshTone = 10.0f;
