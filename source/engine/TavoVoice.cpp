@@ -156,10 +156,10 @@ void TavoVoice::start (int newNote, float velocity, const TavoState& state, floa
 }
 
 // The block runs in stretches that end at control ticks; each stretch is
-// rendered in passes over its samples: oscillators with the noise filters
-// in the same loop (the noise recursion's latency hides behind the
-// oscillators' table reads), formants, the noise added, then envelope and
-// gain into the output.
+// rendered in passes over its samples: oscillators, noise filters and
+// envelope in one loop (the recursions' latency hides behind the
+// oscillators' table reads), formants, the noise added, then level and gain
+// into the output.
 void TavoVoice::render (float* out, int start, int count, const TavoState& state) noexcept
 {
     const float sr = (float) state.sampleRate;
@@ -177,17 +177,15 @@ void TavoVoice::render (float* out, int start, int count, const TavoState& state
         controlCounter = (controlCounter + length) % controlPeriod;
 
         float voice[controlPeriod];
+        float levels[controlPeriod];
         float noise[controlPeriod];
-        if (noisy)
-            oscillators (voice, length, state.noise + i, noiseAmount, noise);
-        else
-            oscillators (voice, length);
+        const int ticks = stretch (voice, levels, length, noisy ? state.noise + i : nullptr, noiseAmount, noise);
         if (formantPath)
             formants (voice, length);
         if (noisy)
             for (int n = 0; n < length; ++n)
                 voice[n] += noise[n];
-        if (! applyLevel (out + i, voice, length))
+        if (! applyLevel (out + i, voice, levels, ticks))
             return;
         i += length;
     }
@@ -273,25 +271,19 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr, const Wa
 // step on together, and the table is interpolated (when crossfaded, also
 // the next level, crossfaded to) across the lanes; then the lanes of each
 // sample are summed in order, four samples at a time transposed into
-// registers. Whether to crossfade is chosen once per stretch.
-void TavoVoice::oscillators (float* samples, int length) noexcept
+// registers. The envelope (a local copy) ticks and the noise lanes step in
+// the same loop. Whether to crossfade is chosen once per stretch.
+int TavoVoice::stretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut) noexcept
 {
-    if (crossfade > 0.0f)
-        runOscillators<true, false> (samples, length, nullptr, 0.0f, nullptr);
-    else
-        runOscillators<false, false> (samples, length, nullptr, 0.0f, nullptr);
-}
-
-void TavoVoice::oscillators (float* samples, int length, const float* noise, float amount, float* noiseOut) noexcept
-{
-    if (crossfade > 0.0f)
-        runOscillators<true, true> (samples, length, noise, amount, noiseOut);
-    else
-        runOscillators<false, true> (samples, length, noise, amount, noiseOut);
+    if (noise == nullptr)
+        return crossfade > 0.0f ? runStretch<true, false> (samples, levels, length, noise, amount, noiseOut)
+                                : runStretch<false, false> (samples, levels, length, noise, amount, noiseOut);
+    return crossfade > 0.0f ? runStretch<true, true> (samples, levels, length, noise, amount, noiseOut)
+                            : runStretch<false, true> (samples, levels, length, noise, amount, noiseOut);
 }
 
 template <bool crossfaded, bool noisy>
-void TavoVoice::runOscillators (float* samples, int length, const float* noise, float amount, float* noiseOut) noexcept
+int TavoVoice::runStretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut) noexcept
 {
     Quad phase[2], increment[2];
     for (int h = 0; h < 2; ++h)
@@ -306,10 +298,14 @@ void TavoVoice::runOscillators (float* samples, int length, const float* noise, 
     SerialBandPasses bandPasses;
     if constexpr (noisy)
         bandPasses.begin (noiseFilter1, noiseFilter2, noise[0]);
+    Envelope envelope = env;
+    int sounding = 0;
 
     Quad lanes[controlPeriod][2];
     for (int n = 0; n < length; ++n)
     {
+        levels[n] = envelope.tick();
+        sounding += envelope.stage != Envelope::idle;
         if constexpr (noisy)
             if (n + 1 < length)
                 noiseOut[n] = amount * bandPasses.step (noise[n + 1]);
@@ -362,6 +358,8 @@ void TavoVoice::runOscillators (float* samples, int length, const float* noise, 
 
     for (int h = 0; h < 2; ++h)
         std::memcpy (phases + 4 * h, &phase[h], sizeof (Quad));
+    env = envelope;
+    return std::min (sounding + 1, length);
 }
 
 // The filters run as local copies over the stretch and are stored back.
@@ -381,47 +379,30 @@ void TavoVoice::formants (float* samples, int length) noexcept
     formantFilter3 = f3;
 }
 
-// Adds the enveloped stretch into the output; false, with `active` cleared,
-// once the envelope has ended (on the sample where it ends). With the gain
-// settled, a sustaining envelope holds one level over the stretch and any
-// other stage ticks over the stretch at once; a slewing gain goes sample by
-// sample.
-bool TavoVoice::applyLevel (float* out, const float* samples, int length) noexcept
+// Adds the first `ticks` samples at their envelope levels and the gain into
+// the output; false, with `active` cleared, once the envelope has ended (on
+// the last of them). The gain slews sample by sample until it settles.
+bool TavoVoice::applyLevel (float* out, const float* samples, const float* levels, int ticks) noexcept
 {
     if (gainStep == 0.0f)
     {
         const float g = gain;
-        if (env.stage == Envelope::sustain)
-        {
-            const float level = env.sustainLevel;
-            env.level = level;
-            for (int n = 0; n < length; ++n)
-                out[n] += samples[n] * level * g;
-            return true;
-        }
-        float levels[controlPeriod];
-        const int ticks = env.tick (levels, length);
         for (int n = 0; n < ticks; ++n)
             out[n] += samples[n] * levels[n] * g;
-        if (env.stage == Envelope::idle)
+    }
+    else
+    {
+        for (int n = 0; n < ticks; ++n)
         {
-            active = 0;
-            return false;
+            slewGain();
+            out[n] += samples[n] * levels[n] * gain;
         }
-        return true;
     }
 
-    for (int n = 0; n < length; ++n)
+    if (env.stage == Envelope::idle)
     {
-        slewGain();
-        const float level = env.tick();
-        out[n] += samples[n] * level * gain;
-
-        if (env.stage == Envelope::idle)
-        {
-            active = 0;
-            return false;
-        }
+        active = 0;
+        return false;
     }
     return true;
 }

@@ -63,20 +63,22 @@ struct TavoVoice
     // envelope ends, clearing `active`.
     void render (float* out, int start, int count, const TavoState& state) noexcept;
 
-    // Writes the eight oscillators' sum over samples[0 ... length), length
-    // 1 to controlPeriod, stepping the phases.
-    void oscillators (float* samples, int length) noexcept;
-
-    // As above, and writes noise[0 ... length) through the two band-passes
-    // in series, scaled by `amount`, to noiseOut[0 ... length).
-    void oscillators (float* samples, int length, const float* noise, float amount, float* noiseOut) noexcept;
+    // The per-sample pass of a stretch of 1 to controlPeriod samples: writes
+    // the eight oscillators' sum to samples[0 ... length), stepping the
+    // phases, and the envelope's levels to levels[0 ... length), ticking
+    // it; with noise, also noise[0 ... length) through the two band-passes
+    // in series, scaled by `amount`, to noiseOut[0 ... length). Returns the
+    // ticks up to and including the first after which the envelope is
+    // idle, or length.
+    int stretch (float* samples, float* levels, int length, const float* noise = nullptr, float amount = 0.0f,
+                 float* noiseOut = nullptr) noexcept;
 
 private:
     void updateControl (int i, const TavoState& state, float sampleRate, const WaveBank& bank) noexcept;
     template <bool crossfaded, bool noisy>
-    void runOscillators (float* samples, int length, const float* noise, float amount, float* noiseOut) noexcept;
+    int runStretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut) noexcept;
     void formants (float* samples, int length) noexcept;
-    bool applyLevel (float* out, const float* samples, int length) noexcept;
+    bool applyLevel (float* out, const float* samples, const float* levels, int ticks) noexcept;
     void slewGain() noexcept;
 };
 } // namespace Dulo

@@ -544,11 +544,11 @@ TEST (TavoVoiceNoise, LanesFilterAsTheSerialBandPasses)
                     expected[(size_t) n] = 2.5f * f2.normalisedBand();
                 }
                 TavoVoice quiet = voice;
-                std::vector<float> tone ((size_t) length, -1.0f);
-                quiet.oscillators (tone.data(), length);
+                std::vector<float> tone ((size_t) length, -1.0f), levels ((size_t) length);
+                quiet.stretch (tone.data(), levels.data(), length);
 
                 std::vector<float> samples ((size_t) length, -2.0f), filtered ((size_t) length, -3.0f);
-                voice.oscillators (samples.data(), length, noise.data(), 2.5f, filtered.data());
+                voice.stretch (samples.data(), levels.data(), length, noise.data(), 2.5f, filtered.data());
                 EXPECT_EQ (expected, filtered);
                 EXPECT_EQ (tone, samples);
                 for (int j = 0; j < 8; ++j)
@@ -570,7 +570,9 @@ TEST (TavoVoiceNoise, LanesFilterAsTheSerialBandPasses)
 // per oscillator index and fraction from the phase, the level (and the next
 // one when crossfaded) interpolated, crossfaded, the oscillators summed in
 // order, the phase stepped and wrapped; outputs and phases, over levels,
-// crossfades, stretch lengths and phases at the cycle's edges.
+// crossfades, stretch lengths and phases at the cycle's edges. The envelope
+// ticks along as tick() would, into sustain or to its end, which the
+// stretch reports.
 TEST (TavoVoiceOscillators, StretchMatchesThePerSampleRead)
 {
     const auto& bank = WaveBank::get();
@@ -584,6 +586,7 @@ TEST (TavoVoiceOscillators, StretchMatchesThePerSampleRead)
 
     for (const auto& c : cases)
     {
+        const bool ending = (&c - cases) % 2 == 1;
         for (const int length : { 1, 3, 6, controlPeriod })
         {
             SCOPED_TRACE ("wave " + std::to_string (c.wave) + ", level " + std::to_string (c.level) + ", crossfade "
@@ -595,10 +598,22 @@ TEST (TavoVoiceOscillators, StretchMatchesThePerSampleRead)
             std::copy (std::begin (startPhases), std::end (startPhases), voice.phases);
             std::copy (std::begin (steps), std::end (steps), voice.increments);
             std::vector<float> phases (std::begin (startPhases), std::end (startPhases));
+            voice.env.stage = Envelope::decay;
+            voice.env.level = 0.9f;
+            voice.env.sustainLevel = ending ? 0.0f : 0.5f;
+            voice.env.decayCoef = ending ? 0.5f : 0.7f;
+            Envelope env = voice.env;
 
             for (int stretch = 0; stretch < 3; ++stretch)
             {
-                std::vector<float> expected ((size_t) length);
+                std::vector<float> expected ((size_t) length), expectedLevels ((size_t) length);
+                int expectedTicks = length;
+                for (int n = 0; n < length; ++n)
+                {
+                    expectedLevels[(size_t) n] = env.tick();
+                    if (env.stage == Envelope::idle)
+                        expectedTicks = std::min (expectedTicks, n + 1);
+                }
                 for (auto& sample : expected)
                 {
                     float sum = 0.0f;
@@ -619,9 +634,11 @@ TEST (TavoVoiceOscillators, StretchMatchesThePerSampleRead)
                     sample = 0.16f * sum;
                 }
 
-                std::vector<float> samples ((size_t) length, -1.0f);
-                voice.oscillators (samples.data(), length);
+                std::vector<float> samples ((size_t) length, -1.0f), levels ((size_t) length, -1.0f);
+                EXPECT_EQ (expectedTicks, voice.stretch (samples.data(), levels.data(), length));
                 EXPECT_EQ (expected, samples);
+                EXPECT_EQ (expectedLevels, levels);
+                EXPECT_EQ (env.stage, voice.env.stage);
                 EXPECT_EQ (phases, std::vector<float> (std::begin (voice.phases), std::end (voice.phases)));
             }
         }
