@@ -416,7 +416,10 @@ TEST (Ensemble, ConstantInputComesOutOfBothLatticesUnchanged)
 // Each lattice is three stages of a raised and a lowered shifter, each stage
 // the mean of its pair; run as lanes it matches the scalar shifters bit for
 // bit, in blocks of any length, and leaves the same phases and write
-// positions behind.
+// positions behind. Blocks go in chunks of up to 64 samples, each chunk's
+// writes ahead of its reads: blocks just under, at and over one and two
+// chunks, and blocks longer than the shortest grain (64 samples at 1 kHz),
+// longer than its line, or the whole input at once.
 TEST (Ensemble, LatticesAreThreeStagesOfRaisedAndLoweredPairsBitForBit)
 {
     struct Case
@@ -431,6 +434,15 @@ TEST (Ensemble, LatticesAreThreeStagesOfRaisedAndLoweredPairsBitForBit)
         { 1000.0, 1.0f, std::exp2 (1.0f / 12.0f), 64 },
         { 44100.0, std::exp2 (0.1f), std::exp2 (0.05f), 256 },
         { 48000.0, std::exp2 (-0.02f), std::exp2 (0.5f), 333 },
+        { 1000.0, std::exp2 (0.1f), std::exp2 (-0.1f), 63 },
+        { 1000.0, std::exp2 (-0.5f), std::exp2 (0.5f), 65 },
+        { 1000.0, std::exp2 (0.5f), std::exp2 (0.02f), 127 },
+        { 1000.0, std::exp2 (0.3f), std::exp2 (-0.02f), 128 },
+        { 1000.0, std::exp2 (-0.08f), std::exp2 (0.3f), 129 },
+        { 1000.0, std::exp2 (0.1f), std::exp2 (0.1f), 133 },
+        { 1100.0, std::exp2 (0.2f), std::exp2 (-0.2f), 6000 },
+        { 22050.0, std::exp2 (0.1f), std::exp2 (-0.1f), 1500 },
+        { 22050.0, std::exp2 (0.01f), std::exp2 (0.05f), 6000 },
     };
     // Long enough for every line and phase to wrap at 1 kHz.
     const auto input = whiteNoise (6000, 11);
