@@ -3,9 +3,13 @@
 #include "ParamsRoles.h"
 #include "engine/Phase.h"
 #include "engine/Pitch.h"
+#include "engine/RandomFloats.h"
 #include "engine/Sine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 using namespace Dulo;
 
@@ -24,7 +28,8 @@ enum ModChannel
     tavoNoise = 7,
     pluckVibrato = 8,
     exciter = 9,
-    harmonics = 10
+    harmonics = 10,
+    exciterPhase = 11
 };
 
 struct HostClock
@@ -115,77 +120,112 @@ void DuloProcessor::silenceAll() noexcept
 
 namespace
 {
-// Each phase in [0, 1) of a block becomes amplitude x sin (2 pi phase), in
-// one pass that vectorises.
+// Each phase in [0, 1) of a block becomes amplitude x sin (2 pi phase),
+// four lanes at a time.
 void scaledSines (float* x, float amplitude, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    const SineQuad gain { amplitude, amplitude, amplitude, amplitude };
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        SineQuad phase;
+        std::memcpy (&phase, x + i, sizeof (phase));
+        const SineQuad y = gain * sinTwoPi (phase);
+        std::memcpy (x + i, &y, sizeof (y));
+    }
+    for (; i < numSamples; ++i)
         x[i] = amplitude * sinTwoPi (x[i]);
+}
+
+// Two pink noises over a block from one generator, whose draws go in turn
+// to the first and the second; the filters run as two lanes, and they and
+// the seed run in locals that the sample stores cannot alias.
+void pinkNoises (juce::Random& random, PinkNoiseFilter (&filters)[2], float* first, float* second,
+                 int numSamples) noexcept
+{
+    RandomFloats white { (uint64_t) random.getSeed() };
+    PinkNoisePair pair (filters[0], filters[1]);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float whiteA, whiteB;
+        white.nextPair (whiteA, whiteB);
+        const auto pink = pair.process (PinkNoisePair::Quad { 2.0f * whiteA - 1.0f, 2.0f * whiteB - 1.0f, 0.0f, 0.0f });
+        first[i] = pink[0];
+        second[i] = pink[1];
+    }
+    pair.store (filters[0], filters[1]);
+    random.setSeed ((juce::int64) white.seed);
+}
+
+constexpr int numModPhases = 10;
+
+// Each channel receives its phase before every step; the phases run side by
+// side in locals that the sample stores cannot alias.
+void phaseRamps (float* const (&out)[numModPhases], float (&phases)[numModPhases],
+                 const float (&increments)[numModPhases], int numSamples) noexcept
+{
+    float p[numModPhases];
+    std::copy (std::begin (phases), std::end (phases), p);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int j = 0; j < numModPhases; ++j)
+        {
+            out[j][i] = p[j];
+            advancePhase (p[j], increments[j]);
+        }
+    }
+    std::copy (std::begin (p), std::end (p), phases);
 }
 } // namespace
 
 // Vibratos, movement LFOs, pink noise, the exciter and the harmonics signal
 // for the whole block; the voices read them by sample position. One pass
-// steps the phases (increments taken as their fractions) and draws the
-// noise; the sines follow, channel by channel. The first movement LFO's
-// channel holds the exciter's phases until the LFOs are written.
+// draws the noise, one steps all ten phases (increments taken as their
+// fractions), then the sines follow, channel by channel.
 void DuloProcessor::fillModulation (int numSamples) noexcept
 {
     const float sr = (float) getSampleRate();
     const float tavoVibAmt = 0.5f * param (Role::Osc1VibAmt);
     const float pluckVibAmt = 0.5f * param (Role::Osc2VibAmt);
-    const float tavoVibInc = wrappedIncrement (pitchHz (param (Role::Osc1VibRate)) / sr);
-    const float pluckVibInc = wrappedIncrement (pitchHz (param (Role::Osc2VibRate)) / sr);
-    const float exciterInc = wrappedIncrement (pitchHz (param (Role::Osc2AliasAmt)) / sr);
-    const float harmonicsInc = wrappedIncrement (pitchHz (param (Role::Osc2HarmonicsPitch)) / sr);
+    const float movementHz = pitchHz (param (Role::Osc1WaveMovement));
 
     auto* vibT = modBuffers.getWritePointer (tavoVibrato);
-    auto* noiseT = modBuffers.getWritePointer (tavoNoise);
     auto* vibP = modBuffers.getWritePointer (pluckVibrato);
     auto* exc = modBuffers.getWritePointer (exciter);
     auto* harm = modBuffers.getWritePointer (harmonics);
-    auto* excPhase = modBuffers.getWritePointer (firstMovementLfo);
+    auto* excPhase = modBuffers.getWritePointer (exciterPhase);
+    float* lfo[6];
+    for (int j = 0; j < 6; ++j)
+        lfo[j] = modBuffers.getWritePointer (firstMovementLfo + j);
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        vibT[i] = modPhases[0];
-        advancePhase (modPhases[0], tavoVibInc);
-        noiseT[i] = pinkNoise[0].process (2.0f * modRandom.nextFloat() - 1.0f);
-        vibP[i] = modPhases[1];
-        advancePhase (modPhases[1], pluckVibInc);
-        exc[i] = pinkNoise[1].process (2.0f * modRandom.nextFloat() - 1.0f);
-        excPhase[i] = modPhases[2];
-        advancePhase (modPhases[2], exciterInc);
-        harm[i] = modPhases[3];
-        advancePhase (modPhases[3], harmonicsInc);
-    }
+    pinkNoises (modRandom, pinkNoise, modBuffers.getWritePointer (tavoNoise), exc, numSamples);
+
+    float* const ramps[numModPhases] = { vibT, vibP, excPhase, harm, lfo[0], lfo[1], lfo[2], lfo[3], lfo[4], lfo[5] };
+    float increments[numModPhases] = { pitchHz (param (Role::Osc1VibRate)), pitchHz (param (Role::Osc2VibRate)),
+                                       pitchHz (param (Role::Osc2AliasAmt)),
+                                       pitchHz (param (Role::Osc2HarmonicsPitch)) };
+    for (int j = 0; j < 6; ++j)
+        increments[4 + j] = movementHz * movementRatio[j];
+    for (auto& increment : increments)
+        increment = wrappedIncrement (increment / sr);
+    phaseRamps (ramps, modPhases, increments, numSamples);
 
     scaledSines (vibT, tavoVibAmt, numSamples);
     scaledSines (vibP, pluckVibAmt, numSamples);
     scaledSines (harm, 5.0f, numSamples);
     for (int i = 0; i < numSamples; ++i)
         exc[i] = 0.5f * (5.0f * sinTwoPi (excPhase[i]) + 2.5f * (5.0f * exc[i]));
-
-    const float movementHz = pitchHz (param (Role::Osc1WaveMovement));
     for (int j = 0; j < 6; ++j)
     {
-        auto* lfo = modBuffers.getWritePointer (firstMovementLfo + j);
-        float& phase = modPhases[4 + j];
-        const float increment = wrappedIncrement (movementHz * movementRatio[j] / sr);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            lfo[i] = phase;
-            advancePhase (phase, increment);
-        }
-        scaledSines (lfo, 5.0f, numSamples);
-        tavoState.movementLfo[(size_t) j] = modBuffers.getReadPointer (firstMovementLfo + j);
+        scaledSines (lfo[j], 5.0f, numSamples);
+        tavoState.movementLfo[(size_t) j] = lfo[j];
     }
 
-    tavoState.vibrato = modBuffers.getReadPointer (tavoVibrato);
+    tavoState.vibrato = vibT;
     tavoState.noise = modBuffers.getReadPointer (tavoNoise);
-    pluckState.vibrato = modBuffers.getReadPointer (pluckVibrato);
-    pluckState.exciter = modBuffers.getReadPointer (exciter);
-    pluckState.harmonics = modBuffers.getReadPointer (harmonics);
+    pluckState.vibrato = vibP;
+    pluckState.exciter = exc;
+    pluckState.harmonics = harm;
 }
 
 // Routes one MIDI message by key range to each engine's voice pool and
@@ -252,18 +292,19 @@ void DuloProcessor::renderVoices (int start, int count) noexcept
 }
 
 // Each bus: a non-finite sample becomes 0, the rest is held to +-50, then a
-// 5 Hz DC blocker.
+// 5 Hz DC blocker. Both buses run in one pass, their blockers' recursions
+// side by side, in a local copy that the sample stores cannot alias.
 void DuloProcessor::conditionBuses (int numSamples) noexcept
 {
     const float pole = 1.0f - 31.415928f / (float) getSampleRate();
-    juce::AudioBuffer<float>* buses[2] = { &tavoBus, &pluckBus };
-    for (int b = 0; b < 2; ++b)
+    auto clean = [] (float x) { return std::isfinite (x) ? juce::jlimit (-50.0f, 50.0f, x) : 0.0f; };
+    auto* tavo = tavoBus.getWritePointer (0);
+    auto* pluck = pluckBus.getWritePointer (0);
+    DcBlockers dc = busDc;
+    for (int i = 0; i < numSamples; ++i)
     {
-        auto* x = buses[b]->getWritePointer (0);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float clean = std::isfinite (x[i]) ? juce::jlimit (-50.0f, 50.0f, x[i]) : 0.0f;
-            x[i] = busDc.process (b, clean, pole);
-        }
+        tavo[i] = dc.process (0, clean (tavo[i]), pole);
+        pluck[i] = dc.process (1, clean (pluck[i]), pole);
     }
+    busDc = dc;
 }

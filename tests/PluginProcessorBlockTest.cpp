@@ -220,6 +220,55 @@ TEST (DuloProcessorBlock, ModulationRunsOnAcrossBlocks)
     EXPECT_EQ (movementPhase, p.modPhases[4]) << "preparation does not restart the LFOs";
 }
 
+// The modulation signals do not depend on how the blocks are cut: pieces
+// of odd sizes (single samples, short tails after whole groups of four)
+// give, bit for bit, the signals one whole block gives, with phases that
+// wrap every few samples.
+TEST (DuloProcessorBlock, ModulationInPiecesOfOddSizesEqualsOneBlock)
+{
+    auto configure = [] (ProcessorHarness& h)
+    {
+        h.setRole (Role::Osc1VibAmt, 0.04f);
+        h.setRole (Role::Osc1VibRate, -1.0f);
+        h.setRole (Role::Osc2VibAmt, 0.09f);
+        h.setRole (Role::Osc2VibRate, -1.3f);
+        h.setRole (Role::Osc2AliasAmt, 9.0f);
+        h.setRole (Role::Osc2HarmonicsPitch, 10.0f);
+        h.setRole (Role::Osc1WaveMovement, -2.0f);
+        h.processor.modRandom.setSeed (987654321);
+    };
+    ProcessorHarness whole;
+    ProcessorHarness pieces;
+    configure (whole);
+    configure (pieces);
+    whole.render (256);
+    pieces.render (256);
+
+    const int numChannels = 11;
+    whole.render (256);
+    std::vector<std::vector<float>> joined ((size_t) numChannels);
+    for (const int n : { 1, 3, 5, 37, 82, 128 })
+    {
+        pieces.render (n);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float* x = pieces.processor.modBuffers.getReadPointer (c);
+            joined[(size_t) c].insert (joined[(size_t) c].end(), x, x + n);
+        }
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* expected = whole.processor.modBuffers.getReadPointer (c);
+        ASSERT_EQ (256u, joined[(size_t) c].size());
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (expected[i], joined[(size_t) c][(size_t) i]) << "channel " << c << " sample " << i;
+    }
+    EXPECT_EQ (whole.processor.modRandom.getSeed(), pieces.processor.modRandom.getSeed());
+    for (int j = 0; j < 10; ++j)
+        EXPECT_EQ (whole.processor.modPhases[j], pieces.processor.modPhases[j]) << j;
+}
+
 TEST (DuloProcessorBlock, PinkNoiseHasEqualPowerPerOctave)
 {
     Dulo::PinkNoiseFilter pink;

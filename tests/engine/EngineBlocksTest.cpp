@@ -2,17 +2,22 @@
 #include "engine/Exp2.h"
 #include "engine/Glide.h"
 #include "engine/Phase.h"
+#include "engine/PinkNoise.h"
 #include "engine/Pitch.h"
+#include "engine/RandomFloats.h"
 #include "engine/Sine.h"
 #include "engine/Svf.h"
 #include "engine/Tan.h"
 #include "engine/Tanh.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Dulo;
@@ -519,5 +524,103 @@ TEST (FastFunctions, Exp2MatchesTheLibrary)
     {
         EXPECT_EQ (1.0f, tanhFast (x)) << x;
         EXPECT_EQ (-1.0f, tanhFast (-x)) << x;
+    }
+}
+
+// The inline draws follow juce::Random from the same seed, single and in
+// pairs, including a seed whose next value is held below 1.
+TEST (RandomFloatsDraws, FollowJuceRandomSingleAndInPairs)
+{
+    // The seed before `after` under the generator's step: the multiplier's
+    // inverse mod 2^64 by Newton's iteration.
+    auto seedBefore = [] (uint64_t after)
+    {
+        uint64_t inverse = RandomFloats::multiplier;
+        for (int k = 0; k < 6; ++k)
+            inverse *= 2 - RandomFloats::multiplier * inverse;
+        return ((after - RandomFloats::increment) * inverse) & RandomFloats::mask;
+    };
+    const auto topSeed = (juce::int64) seedBefore (RandomFloats::mask);
+    ASSERT_EQ (1.0f - std::numeric_limits<float>::epsilon(), juce::Random (topSeed).nextFloat());
+
+    for (const juce::int64 seed : { (juce::int64) 0, (juce::int64) 1, (juce::int64) 12345, (juce::int64) -1,
+                                    (juce::int64) 0x7fffffffffffffff, (juce::int64) 0x123456789abcLL, topSeed })
+    {
+        juce::Random single (seed);
+        RandomFloats mine { (uint64_t) seed };
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ (single.nextFloat(), mine.next()) << seed << " draw " << i;
+        EXPECT_EQ (single.getSeed(), (juce::int64) mine.seed);
+
+        juce::Random paired (seed);
+        RandomFloats pairs { (uint64_t) seed };
+        for (int i = 0; i < 1000; i += 2)
+        {
+            float first, second;
+            pairs.nextPair (first, second);
+            ASSERT_EQ (paired.nextFloat(), first) << seed << " draw " << i;
+            ASSERT_EQ (paired.nextFloat(), second) << seed << " draw " << i + 1;
+        }
+        EXPECT_EQ (paired.getSeed(), (juce::int64) pairs.seed);
+    }
+}
+
+// The four-lane sine equals the scalar one bit for bit in every lane, with
+// different phases in each lane: at the edges of the reduction's ranges,
+// either side of them, and over a sweep of the cycle.
+TEST (FastFunctions, SineLanesEqualTheScalarSine)
+{
+    std::vector<float> phases;
+    for (const float edge : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.5707964f / 6.2831855f, 4.712389f / 6.2831855f })
+    {
+        float up = edge;
+        float down = edge;
+        for (int k = 0; k < 4; ++k)
+        {
+            phases.push_back (up);
+            phases.push_back (down);
+            up = std::nextafter (up, 2.0f);
+            down = std::nextafter (down, -1.0f);
+        }
+    }
+    for (int k = 0; k < 4099; ++k)
+        phases.push_back ((float) k / 4099.0f);
+    phases.erase (std::remove_if (phases.begin(), phases.end(), [] (float x) { return x < 0.0f || x >= 1.0f; }),
+                  phases.end());
+
+    for (size_t i = 0; i + 3 < phases.size(); ++i)
+    {
+        const SineQuad x { phases[i], phases[i + 3], phases[i + 1], phases[i + 2] };
+        const SineQuad y = sinTwoPi (x);
+        for (int lane = 0; lane < 4; ++lane)
+            ASSERT_EQ (sinTwoPi (x[lane]), y[lane]) << x[lane] << " in lane " << lane;
+    }
+}
+
+// Two filters as lanes give each scalar filter's outputs and states bit for
+// bit, from different states and on different inputs.
+TEST (PinkNoiseLanes, EqualTwoScalarFilters)
+{
+    PinkNoiseFilter a { 0.1f, -0.2f, 0.3f, -0.05f, 0.02f, 0.01f, -0.03f };
+    PinkNoiseFilter b;
+    PinkNoisePair pair (a, b);
+    juce::Random random (3);
+    for (int i = 0; i < 5000; ++i)
+    {
+        const float whiteA = 2.0f * random.nextFloat() - 1.0f;
+        const float whiteB = i % 7 == 0 ? 0.0f : 2.0f * random.nextFloat() - 1.0f;
+        const auto pink = pair.process (PinkNoisePair::Quad { whiteA, whiteB, 0.0f, 0.0f });
+        ASSERT_EQ (a.process (whiteA), pink[0]) << i;
+        ASSERT_EQ (b.process (whiteB), pink[1]) << i;
+    }
+
+    PinkNoiseFilter storedA, storedB;
+    pair.store (storedA, storedB);
+    for (const auto& [scalar, stored] : { std::pair { a, storedA }, std::pair { b, storedB } })
+    {
+        const float expected[] = { scalar.b0, scalar.b1, scalar.b2, scalar.b3, scalar.b4, scalar.b5, scalar.b6 };
+        const float actual[] = { stored.b0, stored.b1, stored.b2, stored.b3, stored.b4, stored.b5, stored.b6 };
+        for (int k = 0; k < 7; ++k)
+            EXPECT_EQ (expected[k], actual[k]) << k;
     }
 }
