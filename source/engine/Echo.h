@@ -51,17 +51,30 @@ struct Echo
         const float feedback = 0.1f * repeat;
         const float dry = 1.0f - wet;
 
-        for (int i = 0; i < numSamples; ++i)
+        // The delay and the write position run in locals, which the line and
+        // sample stores cannot alias. Once a smoothing step leaves the delay
+        // where it was, it stands still for the rest of the block.
+        float delay = smoothedDelay;
+        int32_t index = writeIndex;
+        int i = 0;
+        for (; i < numSamples; ++i)
         {
-            smoothedDelay += (target - smoothedDelay) * smoothing;
-
-            const DelayTap at (writeIndex, smoothedDelay, size);
-            left[i] = tap (lineL, left[i], at, feedback, dry, wet);
-            right[i] = tap (lineR, right[i], at, feedback, dry, wet);
-
-            if (++writeIndex == size)
-                writeIndex = 0;
+            const float next = delay + (target - delay) * smoothing;
+            if (next == delay)
+                break;
+            delay = next;
+            tapBoth (left[i], right[i], DelayTap (index, delay, size), index, feedback, dry, wet);
+            if (++index == size)
+                index = 0;
         }
+        for (; i < numSamples; ++i)
+        {
+            tapBoth (left[i], right[i], DelayTap (index, delay, size), index, feedback, dry, wet);
+            if (++index == size)
+                index = 0;
+        }
+        smoothedDelay = delay;
+        writeIndex = index;
     }
 
 private:
@@ -70,11 +83,21 @@ private:
         return samples < 1.0f ? 1.0f : std::fmin (samples, (float) (size - 2));
     }
 
+    // Reads both lines at the tap, writes them at index and turns each
+    // channel's sample into its output.
+    void tapBoth (float& left, float& right, const DelayTap& at, int32_t index, float feedback, float dry,
+                  float wet) noexcept
+    {
+        left = tap (lineL, left, at, index, feedback, dry, wet);
+        right = tap (lineR, right, at, index, feedback, dry, wet);
+    }
+
     // Reads one line, writes it and returns the channel's output sample.
-    float tap (std::vector<float>& line, float in, const DelayTap& at, float feedback, float dry, float wet) const noexcept
+    static float tap (std::vector<float>& line, float in, const DelayTap& at, int32_t index, float feedback, float dry,
+                      float wet) noexcept
     {
         const float d = at.read (line);
-        line[(size_t) writeIndex] = in + feedback * d;
+        line[(size_t) index] = in + feedback * d;
         return dry * in + wet * d;
     }
 };

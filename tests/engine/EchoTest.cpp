@@ -3,10 +3,12 @@
 #include "AllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Dulo::Echo;
@@ -185,6 +187,90 @@ TEST (Echo, DelayChangeGlidesWithA50MillisecondTimeConstant)
     echo.process (rest.data(), restRight.data(), (int) rest.size(), 1.0f, 3.0f, 5.0f);
     EXPECT_LE (echo.smoothedDelay, 44100.0f);
     EXPECT_GT (echo.smoothedDelay, 44095.0f);
+}
+
+// The echo's law written plainly, the delay smoothed on every sample.
+struct PlainEcho
+{
+    std::vector<float> lineL, lineR;
+    int32_t writeIndex = 0;
+    float smoothedDelay;
+    float rate;
+
+    PlainEcho (const Echo& prepared)
+        : lineL (prepared.lineL), lineR (prepared.lineR), smoothedDelay (prepared.smoothedDelay),
+          rate ((float) prepared.sampleRate)
+    {
+    }
+
+    void process (float* left, float* right, int n, float seconds, float repeat, float amount)
+    {
+        const auto size = (int32_t) lineL.size();
+        const float samples = seconds * rate;
+        const float target = samples < 1.0f ? 1.0f : std::fmin (samples, (float) (size - 2));
+        const float smoothing = 1.0f - std::exp (-1.0f / (0.05f * rate));
+        if (smoothedDelay < 0.0f)
+            smoothedDelay = target;
+        const float wet = 0.1f * amount;
+        for (int i = 0; i < n; ++i)
+        {
+            smoothedDelay += (target - smoothedDelay) * smoothing;
+            const Dulo::DelayTap at (writeIndex, smoothedDelay, size);
+            for (auto [line, x] : { std::pair { &lineL, left + i }, std::pair { &lineR, right + i } })
+            {
+                const float d = at.read (*line);
+                (*line)[(size_t) writeIndex] = *x + 0.1f * repeat * d;
+                *x = (1.0f - wet) * *x + wet * d;
+            }
+            if (++writeIndex == size)
+                writeIndex = 0;
+        }
+    }
+};
+
+// Blocks of odd sizes through delay changes that glide and then settle (the
+// delay standing still over whole blocks) give the plain law's output bit
+// for bit.
+TEST (Echo, EqualsThePlainLawThroughGlidesAndSettledStretches)
+{
+    Echo echo;
+    echo.prepare (48000.0);
+    PlainEcho plain (echo);
+    juce::Random random (11);
+    const int blockSizes[] = { 1, 7, 256, 333, 64 };
+    int block = 0;
+    for (const float seconds : { 0.3f, 0.31f, 1.7f, 0.02f })
+    {
+        for (int done = 0; done < 2 * 48000;)
+        {
+            const int n = blockSizes[block++ % 5];
+            std::vector<float> left ((size_t) n), right ((size_t) n);
+            for (int i = 0; i < n; ++i)
+            {
+                left[(size_t) i] = 2.0f * random.nextFloat() - 1.0f;
+                right[(size_t) i] = 2.0f * random.nextFloat() - 1.0f;
+            }
+            auto plainLeft = left;
+            auto plainRight = right;
+            echo.process (left.data(), right.data(), n, seconds, 6.0f, 4.0f);
+            plain.process (plainLeft.data(), plainRight.data(), n, seconds, 6.0f, 4.0f);
+            ASSERT_EQ (plainLeft, left) << seconds << " s, after " << done << " samples";
+            ASSERT_EQ (plainRight, right) << seconds << " s, after " << done << " samples";
+            done += n;
+        }
+        EXPECT_EQ (plain.smoothedDelay, echo.smoothedDelay);
+        EXPECT_EQ (plain.writeIndex, echo.writeIndex);
+
+        const float settled = echo.smoothedDelay;
+        std::vector<float> left (256, 0.0f), right (256, 0.0f);
+        std::vector<float> plainLeft (left), plainRight (right);
+        echo.process (left.data(), right.data(), 256, seconds, 6.0f, 4.0f);
+        plain.process (plainLeft.data(), plainRight.data(), 256, seconds, 6.0f, 4.0f);
+        EXPECT_EQ (settled, echo.smoothedDelay) << "the glide has settled after two seconds";
+        ASSERT_EQ (plainLeft, left);
+    }
+    EXPECT_EQ (plain.lineL, echo.lineL);
+    EXPECT_EQ (plain.lineR, echo.lineR);
 }
 
 TEST (Echo, FirstBlockAfterPrepareStartsAtItsTarget)
