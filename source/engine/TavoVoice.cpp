@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace Dulo
 {
 namespace
@@ -217,22 +219,27 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr, const Wa
     const float f = pitchHz (played);
 
     // The eight increments as two registers of four lanes, each lane the
-    // scalar form's operations; lanes outside [0, 1) are wrapped one by one.
-    float movement[8];
-    for (int j = 0; j < 8; ++j)
+    // scalar form's operations; the movement lanes are gathered straight
+    // into registers, and only when a lane is outside [0, 1) are the lanes
+    // wrapped one by one.
+    const float depth = 0.1f * state.detuneAmt;
+    const auto movement = [&] (int j) noexcept
     {
         const int lfo = movementLfoOf[j];
-        movement[j] = lfo < 0 ? 0.0f : 0.1f * state.detuneAmt * state.movementLfo[(size_t) lfo][i];
-    }
+        return lfo < 0 ? 0.0f : depth * state.movementLfo[(size_t) lfo][i];
+    };
+    const Quad moves[2] = { Quad { movement (0), movement (1), movement (2), movement (3) },
+                            Quad { movement (4), movement (5), movement (6), movement (7) } };
     for (int h = 0; h < 2; ++h)
     {
-        Quad coef, move;
+        Quad coef;
         std::memcpy (&coef, detuneCoef + 4 * h, sizeof (Quad));
-        std::memcpy (&move, movement + 4 * h, sizeof (Quad));
-        const Quad spread = coef * (state.detuneWidth + move);
+        const Quad spread = coef * (state.detuneWidth + moves[h]);
         Quad increment = f * (1.0f + 0.1f * spread) / sr;
-        for (int j = 0; j < 4; ++j)
-            increment[j] = wrappedIncrement (increment[j]);
+        const Indices inside = (increment >= 0.0f) & (increment < 1.0f);
+        if (_mm_movemask_ps ((__m128) inside) != 0xf)
+            for (int j = 0; j < 4; ++j)
+                increment[j] = wrappedIncrement (increment[j]);
         std::memcpy (increments + 4 * h, &increment, sizeof (Quad));
     }
 
