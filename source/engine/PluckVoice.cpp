@@ -7,8 +7,11 @@
 #include "WaveBank.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+
+#include <xmmintrin.h>
 
 #include <juce_core/juce_core.h>
 
@@ -113,6 +116,62 @@ struct Wave
         return a + frac * (b - a);
     }
 };
+
+using QuadBits = uint32_t __attribute__ ((vector_size (16)));
+using DoublePair = double __attribute__ ((vector_size (16)));
+using DoubleBits = uint64_t __attribute__ ((vector_size (16)));
+
+// 2^(j/32) for j = 0..31 as exp2Double gives it (its remainder is 0 there).
+const std::array<uint64_t, 32> powersOf2 = [] {
+    std::array<uint64_t, 32> bits {};
+    for (size_t j = 0; j < bits.size(); ++j)
+    {
+        const double x = exp2Double ((double) j / 32.0);
+        std::memcpy (&bits[j], &x, sizeof x);
+    }
+    return bits;
+}();
+
+// exp2Double on two lanes, operation for operation: the same k and
+// remainder, the scale 2^(j/32) with k div 32 added to its exponent, the
+// same cubic.
+inline DoublePair exp2Lanes (DoublePair x) noexcept
+{
+    constexpr double shift = 0x1.8p47;
+    const DoublePair kd = x + shift;
+    const auto k = (DoubleBits) kd;
+    const DoublePair r = x - (kd - shift);
+    const DoubleBits power { powersOf2[k[0] % 32], powersOf2[k[1] % 32] };
+    const auto scale = (DoublePair) (power + ((k & ~(uint64_t) 31) << 47));
+    const DoublePair z = 0x1.c6af84b912394p-5 * r + 0x1.ebfce50fac4f3p-3;
+    const DoublePair y = z * (r * r) + (0x1.62e42ff0c52d6p-1 * r + 1.0);
+    return y * scale;
+}
+
+// tanhFast on four lanes, the same value bit for bit: its series where every
+// lane's magnitude is below 1/16, otherwise both of its forms, each lane
+// taking the one its magnitude selects.
+inline Quad tanhLanes (Quad x) noexcept
+{
+    const QuadBits signBit = QuadBits {} + 0x80000000u;
+    const auto a = (Quad) ((QuadBits) x & ~signBit);
+    const Quad t = x * x;
+    const Quad series = x * (1.0f + t * (-1.0f / 3.0f + t * (2.0f / 15.0f + t * (-17.0f / 315.0f))));
+    const auto small = a < 0.0625f;
+    if (_mm_movemask_ps ((__m128) small) == 0xf)
+        return series;
+
+    const Quad twice = 2.0f * a;
+    const Quad held = 100.0f < twice ? Quad {} + 100.0f : twice;
+    const FloatPair lowHalf = __builtin_shufflevector (held, held, 0, 1);
+    const FloatPair highHalf = __builtin_shufflevector (held, held, 2, 3);
+    const auto lowE = __builtin_convertvector (exp2Lanes (__builtin_convertvector (lowHalf, DoublePair) * 1.4426950408889634), FloatPair);
+    const auto highE = __builtin_convertvector (exp2Lanes (__builtin_convertvector (highHalf, DoublePair) * 1.4426950408889634), FloatPair);
+    const Quad e = __builtin_shufflevector (lowE, highE, 0, 1, 2, 3);
+    const Quad magnitude = 1.0f - 2.0f / (e + 1.0f);
+    const auto far = ((QuadBits) magnitude & ~signBit) | ((QuadBits) x & signBit);
+    return small ? series : (Quad) far;
+}
 
 void startEnvelope (Envelope& env, float attackSeconds, float decayTau, float releaseTau, float sustainLevel,
                     bool run, float sr) noexcept
@@ -332,14 +391,84 @@ int PluckVoice::stepEnvelopeDelay (int length) noexcept
     return waiting;
 }
 
-// The string, sample by sample: the loop output, read with linear
-// interpolation `loopLength` samples back, averaged with the previous one,
-// damped, fed the enveloped exciter and soft-limited, then written back.
+// The string: the loop output, read with linear interpolation `loopLength`
+// samples back, averaged with the previous one, damped, fed the enveloped
+// exciter and soft-limited, then written back. When every read of the
+// stretch lies behind its first write, the limiter runs on four samples at
+// a time; otherwise the string runs sample by sample.
 void PluckVoice::renderString (float* samples, const float* exciter, int length) noexcept
 {
     float excitation[controlPeriod];
     exciterEnv.tick (excitation, length);
+    if (loopLength >= (float) (length + 2))
+        renderStringAhead (samples, exciter, excitation, length);
+    else
+        renderStringSerially (samples, exciter, excitation, length);
+}
 
+// Four samples at a time: their reads and drives, built into registers,
+// then the limiter on the four lanes; the writes follow the stretch.
+void PluckVoice::renderStringAhead (float* samples, const float* exciter, const float* excitation, int length) noexcept
+{
+    const float* line = stringLine.data();
+    const int size = (int) stringLine.size();
+    const float loop = loopLength;
+    const float gain = tone;
+    int write = stringWrite;
+    const auto read = [&] {
+        float r = (float) write - loop;
+        if (r < 0.0f)
+            r += (float) size;
+        if (r >= (float) size)
+            r -= (float) size;
+        const int j = (int) r;
+        const int next = j + 1 < size ? j + 1 : 0;
+        if (++write >= size)
+            write = 0;
+        return line[j] + (r - (float) j) * (line[next] - line[j]);
+    };
+
+    float last = lastRead;
+    for (int n = 0; n < length; n += 4)
+    {
+        Quad x {}, previous {}, drive {};
+        if (length - n >= 4)
+        {
+            const float x0 = read();
+            const float x1 = read();
+            const float x2 = read();
+            const float x3 = read();
+            x = Quad { x0, x1, x2, x3 };
+            previous = Quad { last, x0, x1, x2 };
+            last = x3;
+            drive = 0.1f * loadQuad (exciter + n) * gain * loadQuad (excitation + n);
+        }
+        else
+        {
+            for (int k = 0; k < length - n; ++k)
+            {
+                previous[k] = last;
+                x[k] = last = read();
+                drive[k] = 0.1f * exciter[n + k] * gain * excitation[n + k];
+            }
+        }
+        storeQuad (samples + n, 10.0f * tanhLanes (0.1f * (stringLoss * 0.5f * (previous + x) + drive)));
+    }
+
+    float* const lineOut = stringLine.data();
+    for (int n = 0, w = stringWrite; n < length; ++n)
+    {
+        lineOut[w] = samples[n];
+        if (++w >= size)
+            w = 0;
+    }
+    stringWrite = write;
+    lastRead = last;
+}
+
+void PluckVoice::renderStringSerially (float* samples, const float* exciter, const float* excitation,
+                                       int length) noexcept
+{
     float* line = stringLine.data();
     const int size = (int) stringLine.size();
     const float loop = loopLength;

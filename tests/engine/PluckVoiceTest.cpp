@@ -2,6 +2,7 @@
 #include "SignalMeasure.h"
 #include "engine/Pitch.h"
 #include "engine/PluckVoice.h"
+#include "engine/Tanh.h"
 #include "engine/WaveBank.h"
 
 #include <gtest/gtest.h>
@@ -644,6 +645,61 @@ TEST_F (PluckVoiceTest, StringRecursion)
             ASSERT_EQ ((write + 1) % size, v.stringWrite);
         }
     }
+}
+
+// A stretch of the string, whether its limiter runs on lanes of four (every
+// read behind the stretch's first write) or sample by sample, writes what
+// the serial recursion with tanhFast writes, bit for bit: quiet strings (the
+// series alone), loud ones (both forms in a register), saturated ones (past
+// the exponential's hold), long and short loops, whole and partial groups,
+// writes wrapping.
+TEST_F (PluckVoiceTest, StringStretchEqualsTheSerialRecursionBitForBit)
+{
+    const int size = lineSize (44100.0);
+    for (const int note : { 40, 100, 120 })
+        for (const float amplitude : { 0.3f, 3.0f, 300.0f, 3000.0f })
+            for (const int startWrite : { 90, size - 7 })
+                for (const int length : { 16, 7 })
+                {
+                    SCOPED_TRACE ("note " + std::to_string (note) + ", amplitude " + std::to_string (amplitude) + ", write "
+                                  + std::to_string (startWrite) + ", " + std::to_string (length) + " samples");
+                    auto s = signals.state (44100.0);
+                    s.harshTone = 8.0f;
+                    s.sustain = 10.0f;
+                    PluckVoice v;
+                    v.prepare (44100.0);
+                    v.begin (note, 1.0f, s, -100.0f);
+                    render (v, s, controlPeriod);
+                    std::mt19937 random (11);
+                    for (auto& x : v.stringLine)
+                        x = (float) (random() / 4294967296.0 * 2.0 - 1.0) * amplitude;
+                    v.stringWrite = startWrite;
+                    v.lastRead = 0.5f * amplitude;
+
+                    std::vector<float> line = v.stringLine;
+                    Envelope exciter = v.exciterEnv;
+                    int write = v.stringWrite;
+                    float last = v.lastRead;
+                    for (int n = 0; n < length; ++n)
+                    {
+                        float r = (float) write - v.loopLength;
+                        if (r < 0.0f)
+                            r += (float) size;
+                        const int j = (int) r;
+                        const int next = (j + 1) % size;
+                        const float x = line[(size_t) j] + (r - (float) j) * (line[(size_t) next] - line[(size_t) j]);
+                        const float drive = 0.1f * signals.exciter[(size_t) n] * s.harshTone * exciter.tick();
+                        line[(size_t) write] = 10.0f * tanhFast (0.1f * (0.999f * 0.5f * (last + x) + drive));
+                        last = x;
+                        write = (write + 1) % size;
+                    }
+
+                    render (v, s, length);
+                    ASSERT_EQ (write, v.stringWrite);
+                    EXPECT_EQ (bitsOf (last), bitsOf (v.lastRead));
+                    for (size_t k = 0; k < line.size(); ++k)
+                        ASSERT_EQ (bitsOf (line[k]), bitsOf (v.stringLine[k])) << "line position " << k;
+                }
 }
 
 TEST_F (PluckVoiceTest, BeginSilencesStringAndFiltersWhileThePhaseRunsOn)
