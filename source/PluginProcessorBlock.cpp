@@ -213,8 +213,9 @@ void DuloProcessor::fillModulation (int numSamples) noexcept
     scaledSines (vibT, tavoVibAmt, numSamples);
     scaledSines (vibP, pluckVibAmt, numSamples);
     scaledSines (harm, 5.0f, numSamples);
+    scaledSines (excPhase, 5.0f, numSamples);
     for (int i = 0; i < numSamples; ++i)
-        exc[i] = 0.5f * (5.0f * sinTwoPi (excPhase[i]) + 2.5f * (5.0f * exc[i]));
+        exc[i] = 0.5f * (excPhase[i] + 2.5f * (5.0f * exc[i]));
     for (int j = 0; j < 6; ++j)
     {
         scaledSines (lfo[j], 5.0f, numSamples);
