@@ -1,9 +1,11 @@
 #include "PerSample.h"
+#include "engine/Pitch.h"
 #include "engine/TavoVoice.h"
 #include "engine/WaveBank.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -11,11 +13,20 @@ namespace
 constexpr int blockSize = 512;
 
 // One held Tavo voice on the saw, rendered block by block at 44.1 kHz. A4
-// reads a single wave level; B5 sits where two levels are crossfaded.
-void tavoVoice (benchmark::State& bench, int note, float noiseAmt)
+// reads a single wave level; B5 sits where two levels are crossfaded. With
+// `moving`, vibrato and movement LFOs change every control tick (so the
+// increments, level choice and noise tuning are worked out afresh each
+// tick) and the note glides in.
+void tavoVoice (benchmark::State& bench, int note, float noiseAmt, bool moving)
 {
     Dulo::WaveBank::get();
     std::vector<float> silence (blockSize, 0.0f), noise (blockSize, 0.1f), out (blockSize, 0.0f);
+    std::vector<float> vibrato (blockSize), lfo (blockSize);
+    for (int n = 0; n < blockSize; ++n)
+    {
+        vibrato[(size_t) n] = 0.034f * std::sin (6.2831853f * (float) n / (float) blockSize);
+        lfo[(size_t) n] = std::cos (6.2831853f * (float) n / (float) blockSize);
+    }
 
     Dulo::TavoState state;
     state.sampleRate = 44100.0;
@@ -23,13 +34,14 @@ void tavoVoice (benchmark::State& bench, int note, float noiseAmt)
     state.detuneWidth = 3.0f;
     state.detuneAmt = 2.0f;
     state.noiseAmt = noiseAmt;
-    state.vibrato = silence.data();
+    state.portamento = moving ? 0.55f : 0.0f;
+    state.vibrato = moving ? vibrato.data() : silence.data();
     state.noise = noise.data();
-    for (auto& lfo : state.movementLfo)
-        lfo = silence.data();
+    for (auto& movement : state.movementLfo)
+        movement = moving ? lfo.data() : silence.data();
 
     Dulo::TavoVoice voice;
-    voice.start (note, 1.0f, state, -100.0f, false);
+    voice.start (note, 1.0f, state, Dulo::notePitch (note - 5), false);
     for (auto _ : bench)
     {
         voice.render (out.data(), 0, blockSize, state);
@@ -39,6 +51,7 @@ void tavoVoice (benchmark::State& bench, int note, float noiseAmt)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (tavoVoice, saw_single_level, 69, 0.0f);
-BENCHMARK_CAPTURE (tavoVoice, saw_crossfaded_levels, 83, 0.0f);
-BENCHMARK_CAPTURE (tavoVoice, saw_crossfaded_with_noise, 83, 1.0f);
+BENCHMARK_CAPTURE (tavoVoice, saw_single_level, 69, 0.0f, false);
+BENCHMARK_CAPTURE (tavoVoice, saw_crossfaded_levels, 83, 0.0f, false);
+BENCHMARK_CAPTURE (tavoVoice, saw_crossfaded_with_noise, 83, 1.0f, false);
+BENCHMARK_CAPTURE (tavoVoice, saw_crossfaded_noise_vibrato_glide, 83, 1.0f, true);
