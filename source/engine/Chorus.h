@@ -46,9 +46,9 @@ struct Chorus
         last = 0.0f;
     }
 
-    // Runs n samples of in: tap1 and tap2 receive the two taps, left and
-    // right the dry signal plus mix times each tap. An unsized line passes
-    // the dry signal and stands still.
+    // Runs n samples of in: tap1 and tap2 (apart from in) receive the two
+    // taps, left and right the dry signal plus mix times each tap. An
+    // unsized line passes the dry signal and stands still.
     void process (const float* in, float* tap1, float* tap2, float* left, float* right, int n,
                   const Settings& settings) noexcept
     {
@@ -65,30 +65,34 @@ struct Chorus
         const float feedback = 0.1f * settings.intensity;
         const float maxDelay = (float) line.size() - 4.0f;
 
-        // The phases and the feedback state run in locals, which the line
-        // and tap stores cannot alias.
-        const float depth = settings.depth;
+        // The sweeps go first into the tap outputs, so that the line's pass
+        // calls no library sine; the phases and the feedback state run in
+        // locals, which the line and tap stores cannot alias.
         float p1 = phase1;
         float p2 = phase2;
+        for (int i = 0; i < n; ++i)
+        {
+            tap1[i] = lfo (p1);
+            tap2[i] = lfo (p2);
+            advancePhase (p1, inc1);
+            advancePhase (p2, inc2);
+        }
+        phase1 = p1;
+        phase2 = p2;
+
+        const float depth = settings.depth;
         float previous = last;
         for (int i = 0; i < n; ++i)
         {
-            const float l1 = lfo (p1);
-            const float l2 = lfo (p2);
-            advancePhase (p1, inc1);
-            advancePhase (p2, inc2);
-
             line[(size_t) writeIndex] = in[i] + tanhFast (feedback * previous);
-            const float t1 = readTap (std::min (ms * (10.0f + depth * l1), maxDelay));
+            const float t1 = readTap (std::min (ms * (10.0f + depth * tap1[i]), maxDelay));
+            tap2[i] = readTap (std::min (ms * (20.0f + depth * tap2[i]), maxDelay));
             tap1[i] = t1;
-            tap2[i] = readTap (std::min (ms * (20.0f + depth * l2), maxDelay));
             previous = t1;
 
             if (++writeIndex == (int32_t) line.size())
                 writeIndex = 0;
         }
-        phase1 = p1;
-        phase2 = p2;
         last = previous;
 
         const float mix = 0.1f * settings.dryWet;

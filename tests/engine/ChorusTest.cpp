@@ -3,6 +3,7 @@
 #include "AllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
@@ -229,6 +230,30 @@ TEST (Chorus, SweepsRunOnAcrossLineWrapsAndBlockBoundaries)
         EXPECT_LT (chorus.phase2, 1.0f);
         EXPECT_EQ ((int32_t) (n % size), chorus.writeIndex);
     }
+}
+
+// Pieces of odd sizes, single samples among them, give one whole run's taps
+// and outputs bit for bit, with saturating feedback and sweeps that wrap.
+TEST (Chorus, PiecesOfOddSizesEqualOneWholeRun)
+{
+    const Chorus::Settings settings { -1.0f, -2.5f, 40.0f, 6.0f, 7.0f };
+    auto whole = prepared (48000.0, 0.9f, 0.3f);
+    auto pieces = prepared (48000.0, 0.9f, 0.3f);
+    juce::Random random (5);
+    std::vector<float> in (30000);
+    for (auto& x : in)
+        x = 4.0f * random.nextFloat() - 2.0f;
+
+    const auto expected = run (whole, in, settings, { (int) in.size() });
+    const auto actual = run (pieces, in, settings, { 1, 3, 37, 250, 4099 });
+    EXPECT_EQ (expected.tap1, actual.tap1);
+    EXPECT_EQ (expected.tap2, actual.tap2);
+    EXPECT_EQ (expected.left, actual.left);
+    EXPECT_EQ (expected.right, actual.right);
+    EXPECT_EQ (whole.line, pieces.line);
+    EXPECT_EQ (whole.phase1, pieces.phase1);
+    EXPECT_EQ (whole.phase2, pieces.phase2);
+    EXPECT_EQ (whole.last, pieces.last);
 }
 
 // Delays beyond the line are held at N - 4 samples.
