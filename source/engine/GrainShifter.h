@@ -165,11 +165,13 @@ private:
         __m128 first, second;
     };
 
-
     std::array<GrainShifter*, 4> shifters;
     std::array<float*, 4> lines {};
     int32_t writeIndex;
     int32_t size;
+    // At most the line's size less grainLength + 2, the farthest a read
+    // reaches back (grainLength + 1) with a sample to spare: a chunk's writes
+    // never reach a place its earlier samples still read.
     int chunkLength;
     float len;
     __m128 phase, step;
