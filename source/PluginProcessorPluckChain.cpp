@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace Role = Dulo::Role;
 
@@ -12,6 +13,21 @@ namespace
 {
 // The output DC blockers' pole, the same at every sample rate.
 constexpr float outputDcPole = 0.9995f;
+
+// tanh in place, four lanes at a time.
+void saturate (float* x, int numSamples) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        Dulo::TanhQuad quad;
+        std::memcpy (&quad, x + i, sizeof (quad));
+        quad = Dulo::tanhFastQuad (quad);
+        std::memcpy (x + i, &quad, sizeof (quad));
+    }
+    for (; i < numSamples; ++i)
+        x[i] = Dulo::tanhFast (x[i]);
+}
 } // namespace
 
 // The Pluck bus through the chorus (fxScratch 0 and 1 hold its taps, 2 and 3
@@ -44,18 +60,22 @@ void DuloProcessor::runPluckChain (juce::AudioBuffer<float>& out, int numSamples
     juce::FloatVectorOperations::addWithMultiply (out.getWritePointer (1), fx[3], level * (1.0f - pan), numSamples);
 }
 
-// Both output channels, one after the other: half the patch trim, a DC
-// blocker, then tanh, which holds every sample inside [-1, 1]. The blockers
-// run as a local copy, whose state the sample stores cannot alias.
+// Both output channels: half the patch trim and a DC blocker in one pass,
+// the channels' blockers side by side in a local copy, whose state the
+// sample stores cannot alias; then tanh, four samples at a time, which holds
+// every sample inside [-1, 1].
 void DuloProcessor::runOutputStage (juce::AudioBuffer<float>& out, int numSamples) noexcept
 {
     const float gain = 0.5f * currentTrim.load (std::memory_order_relaxed);
     Dulo::DcBlockers dc = outDc;
-    for (int channel = 0; channel < 2; ++channel)
+    float* left = out.getWritePointer (0);
+    float* right = out.getWritePointer (1);
+    for (int i = 0; i < numSamples; ++i)
     {
-        float* samples = out.getWritePointer (channel);
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = Dulo::tanhFast (dc.process (channel, gain * samples[i], outputDcPole));
+        left[i] = dc.process (0, gain * left[i], outputDcPole);
+        right[i] = dc.process (1, gain * right[i], outputDcPole);
     }
     outDc = dc;
+    saturate (left, numSamples);
+    saturate (right, numSamples);
 }

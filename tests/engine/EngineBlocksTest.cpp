@@ -624,3 +624,37 @@ TEST (PinkNoiseLanes, EqualTwoScalarFilters)
             EXPECT_EQ (expected[k], actual[k]) << k;
     }
 }
+
+// tanh on four lanes equals tanhFast bit for bit in every lane, with small
+// and large magnitudes mixed in one register: either side of the series'
+// edge, where the exponential is held, at the infinities, and over a sweep;
+// NaN stays NaN.
+TEST (FastFunctions, TanhLanesEqualTheScalarTanh)
+{
+    std::vector<float> xs { 0.0f, -0.0f, 1.0e-30f, 0.0625f, 50.0f, 51.0f, 1.0e30f,
+                            std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min() };
+    for (const float edge : { 0.0625f, 50.0f })
+    {
+        xs.push_back (std::nextafter (edge, 0.0f));
+        xs.push_back (std::nextafter (edge, 100.0f));
+    }
+    for (int k = -20000; k <= 20000; ++k)
+        xs.push_back ((float) k * 0.00137f);
+    const size_t count = xs.size();
+    for (size_t i = 0; i < count; ++i)
+        xs.push_back (-xs[i]);
+
+    for (size_t i = 0; i + 5 < xs.size(); ++i)
+    {
+        const TanhQuad x { xs[i], xs[i + 5], xs[i + 1], xs[(i * 7919) % xs.size()] };
+        const TanhQuad y = tanhFastQuad (x);
+        for (int lane = 0; lane < 4; ++lane)
+            ASSERT_EQ (tanhFast (x[lane]), y[lane]) << x[lane] << " in lane " << lane;
+    }
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const TanhQuad y = tanhFastQuad (TanhQuad { nan, 0.01f, 3.0f, -nan });
+    EXPECT_TRUE (std::isnan (y[0]) && std::isnan (y[3]));
+    EXPECT_EQ (tanhFast (0.01f), y[1]);
+    EXPECT_EQ (tanhFast (3.0f), y[2]);
+}
