@@ -163,10 +163,13 @@ inline Quad tanhLanes (Quad x) noexcept
 
     const Quad twice = 2.0f * a;
     const Quad held = 100.0f < twice ? Quad {} + 100.0f : twice;
-    const FloatPair lowHalf = __builtin_shufflevector (held, held, 0, 1);
-    const FloatPair highHalf = __builtin_shufflevector (held, held, 2, 3);
-    const auto lowE = __builtin_convertvector (exp2Lanes (__builtin_convertvector (lowHalf, DoublePair) * 1.4426950408889634), FloatPair);
-    const auto highE = __builtin_convertvector (exp2Lanes (__builtin_convertvector (highHalf, DoublePair) * 1.4426950408889634), FloatPair);
+    // e^held as 2^(held log2 e), two lanes at a time in double.
+    const auto exponential = [] (FloatPair half) {
+        const DoublePair power = __builtin_convertvector (half, DoublePair) * 1.4426950408889634;
+        return __builtin_convertvector (exp2Lanes (power), FloatPair);
+    };
+    const FloatPair lowE = exponential (__builtin_shufflevector (held, held, 0, 1));
+    const FloatPair highE = exponential (__builtin_shufflevector (held, held, 2, 3));
     const Quad e = __builtin_shufflevector (lowE, highE, 0, 1, 2, 3);
     const Quad magnitude = 1.0f - 2.0f / (e + 1.0f);
     const auto far = ((QuadBits) magnitude & ~signBit) | ((QuadBits) x & signBit);
@@ -502,8 +505,9 @@ void PluckVoice::renderStringSerially (float* samples, const float* exciter, con
 // on), the oscillator's phase modulation in cycles (the string plus the
 // enveloped harmonics signal, scaled by the velocity), the wave read, and
 // the enveloped wave through the key-tracked low-pass. Whole groups pass
-// from stage to stage in registers and the filter states stay in locals, so
-// one group's low-pass recursion runs alongside the next group's band-pass.
+// from stage to stage in registers and the filter states stay in locals;
+// the next group's band-pass comes before this group's low-pass, so the two
+// recursions run side by side. A short last group goes sample by sample.
 // The pitch transient's envelope ticks along.
 void PluckVoice::shapeString (float* samples, const float* harmonics, const float* amp, float sign, bool preFiltered,
                               int length) noexcept
@@ -531,33 +535,40 @@ void PluckVoice::shapeString (float* samples, const float* harmonics, const floa
     const float amount = harmonicsAmount;
     const float gain = volume;
     const Wave wave { table, nextTable, crossfade };
-    for (int n = 0; n < length; n += 4)
+    const auto bandGroup = [&band] (Quad string) {
+        const float x0 = band (string[0]);
+        const float x1 = band (string[1]);
+        const float x2 = band (string[2]);
+        const float x3 = band (string[3]);
+        return Quad { x0, x1, x2, x3 };
+    };
+    const int whole = length / 4 * 4;
+    Quad x = whole > 0 ? bandGroup (loadQuad (samples)) : Quad {};
+    for (int n = 0; n < whole; n += 4)
     {
-        if (length - n >= 4)
-        {
-            const Quad string = loadQuad (samples + n);
-            const float x0 = band (string[0]);
-            const float x1 = band (string[1]);
-            const float x2 = band (string[2]);
-            const float x3 = band (string[3]);
-            const Quad x { x0, x1, x2, x3 };
-            const Quad modulation = depth * (x + 0.1f * loadQuad (harmonics + n) * loadQuad (harmonicsLevel + n) * amount);
-            const Quad input = sign * wave.read (loadQuad (phases + n), modulation) * loadQuad (amp + n) * gain * 0.1f;
-            const float y0 = low (input[0]);
-            const float y1 = low (input[1]);
-            const float y2 = low (input[2]);
-            const float y3 = low (input[3]);
-            storeQuad (samples + n, Quad { y0, y1, y2, y3 });
-            continue;
-        }
+        const Quad modulation = depth * (x + 0.1f * loadQuad (harmonics + n) * loadQuad (harmonicsLevel + n) * amount);
+        const Quad input = sign * wave.read (loadQuad (phases + n), modulation) * loadQuad (amp + n) * gain * 0.1f;
+        if (n + 4 < whole)
+            x = bandGroup (loadQuad (samples + n + 4));
+        const float y0 = low (input[0]);
+        const float y1 = low (input[1]);
+        const float y2 = low (input[2]);
+        const float y3 = low (input[3]);
+        storeQuad (samples + n, Quad { y0, y1, y2, y3 });
+    }
 
-        const int count = length - n;
+    if (whole < length)
+    {
+        const int count = length - whole;
         Quad modulation {};
         for (int k = 0; k < count; ++k)
-            modulation[k] = depth * (band (samples[n + k]) + 0.1f * harmonics[n + k] * harmonicsLevel[n + k] * amount);
-        const Quad w = wave.read (loadQuad (phases + n), modulation);
+        {
+            const int m = whole + k;
+            modulation[k] = depth * (band (samples[m]) + 0.1f * harmonics[m] * harmonicsLevel[m] * amount);
+        }
+        const Quad w = wave.read (loadQuad (phases + whole), modulation);
         for (int k = 0; k < count; ++k)
-            samples[n + k] = low (sign * w[k] * amp[n + k] * gain * 0.1f);
+            samples[whole + k] = low (sign * w[k] * amp[whole + k] * gain * 0.1f);
     }
     if (preFiltered)
         preFilter = pre;
