@@ -7,11 +7,8 @@
 #include "WaveBank.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
-
-#include <xmmintrin.h>
 
 #include <juce_core/juce_core.h>
 
@@ -116,65 +113,6 @@ struct Wave
         return a + frac * (b - a);
     }
 };
-
-using QuadBits = uint32_t __attribute__ ((vector_size (16)));
-using DoublePair = double __attribute__ ((vector_size (16)));
-using DoubleBits = uint64_t __attribute__ ((vector_size (16)));
-
-// 2^(j/32) for j = 0..31 as exp2Double gives it (its remainder is 0 there).
-const std::array<uint64_t, 32> powersOf2 = [] {
-    std::array<uint64_t, 32> bits {};
-    for (size_t j = 0; j < bits.size(); ++j)
-    {
-        const double x = exp2Double ((double) j / 32.0);
-        std::memcpy (&bits[j], &x, sizeof x);
-    }
-    return bits;
-}();
-
-// exp2Double on two lanes, operation for operation: the same k and
-// remainder, the scale 2^(j/32) with k div 32 added to its exponent, the
-// same cubic.
-inline DoublePair exp2Lanes (DoublePair x) noexcept
-{
-    constexpr double shift = 0x1.8p47;
-    const DoublePair kd = x + shift;
-    const auto k = (DoubleBits) kd;
-    const DoublePair r = x - (kd - shift);
-    const DoubleBits power { powersOf2[k[0] % 32], powersOf2[k[1] % 32] };
-    const auto scale = (DoublePair) (power + ((k & ~(uint64_t) 31) << 47));
-    const DoublePair z = 0x1.c6af84b912394p-5 * r + 0x1.ebfce50fac4f3p-3;
-    const DoublePair y = z * (r * r) + (0x1.62e42ff0c52d6p-1 * r + 1.0);
-    return y * scale;
-}
-
-// tanhFast on four lanes, the same value bit for bit: its series where every
-// lane's magnitude is below 1/16, otherwise both of its forms, each lane
-// taking the one its magnitude selects.
-inline Quad tanhLanes (Quad x) noexcept
-{
-    const QuadBits signBit = QuadBits {} + 0x80000000u;
-    const auto a = (Quad) ((QuadBits) x & ~signBit);
-    const Quad t = x * x;
-    const Quad series = x * (1.0f + t * (-1.0f / 3.0f + t * (2.0f / 15.0f + t * (-17.0f / 315.0f))));
-    const auto small = a < 0.0625f;
-    if (_mm_movemask_ps ((__m128) small) == 0xf)
-        return series;
-
-    const Quad twice = 2.0f * a;
-    const Quad held = 100.0f < twice ? Quad {} + 100.0f : twice;
-    // e^held as 2^(held log2 e), two lanes at a time in double.
-    const auto exponential = [] (FloatPair half) {
-        const DoublePair power = __builtin_convertvector (half, DoublePair) * 1.4426950408889634;
-        return __builtin_convertvector (exp2Lanes (power), FloatPair);
-    };
-    const FloatPair lowE = exponential (__builtin_shufflevector (held, held, 0, 1));
-    const FloatPair highE = exponential (__builtin_shufflevector (held, held, 2, 3));
-    const Quad e = __builtin_shufflevector (lowE, highE, 0, 1, 2, 3);
-    const Quad magnitude = 1.0f - 2.0f / (e + 1.0f);
-    const auto far = ((QuadBits) magnitude & ~signBit) | ((QuadBits) x & signBit);
-    return small ? series : (Quad) far;
-}
 
 void startEnvelope (Envelope& env, float attackSeconds, float decayTau, float releaseTau, float sustainLevel,
                     bool run, float sr) noexcept
@@ -455,7 +393,7 @@ void PluckVoice::renderStringAhead (float* samples, const float* exciter, const 
                 drive[k] = 0.1f * exciter[n + k] * gain * excitation[n + k];
             }
         }
-        storeQuad (samples + n, 10.0f * tanhLanes (0.1f * (stringLoss * 0.5f * (previous + x) + drive)));
+        storeQuad (samples + n, 10.0f * tanhFastQuad (0.1f * (stringLoss * 0.5f * (previous + x) + drive)));
     }
 
     float* const lineOut = stringLine.data();
