@@ -15,10 +15,11 @@ constexpr int blockSize = 512;
 // often so that the string keeps ringing at a natural level.
 constexpr int blocksPerPluck = 86;
 
-// One held Pluck voice on A4 with a noise-excited string and the harmonics
+// One held Pluck voice with a noise-excited string and the harmonics
 // modulation, rendered block by block at 44.1 kHz, with or without the
-// band-pass on the string.
-void pluckVoice (benchmark::State& bench, bool preFilterOn)
+// band-pass on the string: on A4 (a loop longer than a stretch) or on a high
+// note whose loop is shorter than a stretch.
+void pluckVoice (benchmark::State& bench, bool preFilterOn, int note)
 {
     Dulo::WaveBank::get();
     std::vector<float> silence (blockSize, 0.0f), exciter (blockSize), harmonics (blockSize), out (blockSize, 0.0f);
@@ -49,7 +50,7 @@ void pluckVoice (benchmark::State& bench, bool preFilterOn)
     for (auto _ : bench)
     {
         if (blocks++ % blocksPerPluck == 0)
-            voice.begin (69, 1.0f, state, -100.0f);
+            voice.begin (note, 1.0f, state, -100.0f);
         voice.render (out.data(), 0, blockSize, state);
         benchmark::DoNotOptimize (out.data());
     }
@@ -57,5 +58,6 @@ void pluckVoice (benchmark::State& bench, bool preFilterOn)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (pluckVoice, pre_filter_off, false);
-BENCHMARK_CAPTURE (pluckVoice, pre_filter_on, true);
+BENCHMARK_CAPTURE (pluckVoice, pre_filter_off, false, 69);
+BENCHMARK_CAPTURE (pluckVoice, pre_filter_on, true, 69);
+BENCHMARK_CAPTURE (pluckVoice, short_loop, true, 108);
