@@ -334,28 +334,29 @@ int PluckVoice::stepEnvelopeDelay (int length) noexcept
 
 // The string: the loop output, read with linear interpolation `loopLength`
 // samples back, averaged with the previous one, damped, fed the enveloped
-// exciter and soft-limited, then written back. When every read of the
-// stretch lies behind its first write, the limiter runs on four samples at
-// a time; otherwise the string runs sample by sample.
+// exciter and soft-limited, then written back. When the loop is long enough
+// for every read of four samples to lie behind their first write, the
+// string runs four samples at a time; otherwise sample by sample.
 void PluckVoice::renderString (float* samples, const float* exciter, int length) noexcept
 {
     float excitation[controlPeriod];
     exciterEnv.tick (excitation, length);
-    if (loopLength >= (float) (length + 2))
+    if (loopLength >= 6.0f)
         renderStringAhead (samples, exciter, excitation, length);
     else
         renderStringSerially (samples, exciter, excitation, length);
 }
 
 // Four samples at a time: their reads and drives, built into registers,
-// then the limiter on the four lanes; the writes follow the stretch.
+// then the limiter on the four lanes, then their writes.
 void PluckVoice::renderStringAhead (float* samples, const float* exciter, const float* excitation, int length) noexcept
 {
-    const float* line = stringLine.data();
+    float* const line = stringLine.data();
     const int size = (int) stringLine.size();
     const float loop = loopLength;
     const float gain = tone;
     int write = stringWrite;
+    int at = stringWrite;
     const auto read = [&] {
         float r = (float) write - loop;
         if (r < 0.0f)
@@ -394,14 +395,12 @@ void PluckVoice::renderStringAhead (float* samples, const float* exciter, const 
             }
         }
         storeQuad (samples + n, 10.0f * tanhFastQuad (0.1f * (stringLoss * 0.5f * (previous + x) + drive)));
-    }
-
-    float* const lineOut = stringLine.data();
-    for (int n = 0, w = stringWrite; n < length; ++n)
-    {
-        lineOut[w] = samples[n];
-        if (++w >= size)
-            w = 0;
+        for (int k = 0; k < std::min (4, length - n); ++k)
+        {
+            line[at] = samples[n + k];
+            if (++at >= size)
+                at = 0;
+        }
     }
     stringWrite = write;
     lastRead = last;

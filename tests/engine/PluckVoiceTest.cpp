@@ -656,7 +656,7 @@ TEST_F (PluckVoiceTest, StringRecursion)
 TEST_F (PluckVoiceTest, StringStretchEqualsTheSerialRecursionBitForBit)
 {
     const int size = lineSize (44100.0);
-    for (const int note : { 40, 100, 120 })
+    for (const int note : { 40, 100, 110, 120 })
         for (const float amplitude : { 0.3f, 3.0f, 300.0f, 3000.0f })
             for (const int startWrite : { 90, size - 7 })
                 for (const int length : { 16, 7 })
