@@ -118,19 +118,6 @@ struct GrainLanes
         }
     }
 
-    // sinPi from Sine.h in lanes: the same polynomial, term by term.
-    static Lanes sinPiLanes (Lanes x) noexcept
-    {
-        const auto y = (x - 0.5f) * 3.1415927f;
-        const auto t = y * y;
-        auto s = t * (1.0f / 479001600.0f) + (-1.0f / 3628800.0f);
-        s = s * t + (1.0f / 40320.0f);
-        s = s * t + (-1.0f / 720.0f);
-        s = s * t + (1.0f / 24.0f);
-        s = s * t + (-1.0f / 2.0f);
-        return s * t + 1.0f;
-    }
-
 private:
     static constexpr int maxChunk = 64;
 
@@ -195,7 +182,7 @@ private:
         const auto half = _mm_set1_ps (-0.5f);
         const auto below = _mm_cmplt_ps (_mm_add_ps (p1, _mm_set1_ps (0.5f)), _mm_set1_ps (1.0f));
         const auto p2 = _mm_add_ps (p1, _mm_xor_ps (half, _mm_and_ps (below, _mm_set1_ps (-0.0f))));
-        const auto w = sinPiLanes (Lanes::fromNative (p1)).value;
+        const auto w = sinPi (p1);
 
         Taps taps;
         taps.window = _mm_mul_ps (w, w);

@@ -481,8 +481,8 @@ TEST (Ensemble, LatticesAreThreeStagesOfRaisedAndLoweredPairsBitForBit)
     }
 }
 
-// The window polynomial in lanes gives sinPi's values bit for bit.
-TEST (GrainLanes, SinPiLanesMatchesTheScalarPolynomial)
+// The window polynomial in lanes gives the scalar sinPi's values bit for bit.
+TEST (GrainLanes, SinPiInLanesMatchesTheScalarPolynomial)
 {
     std::vector<float> xs { 0.0f, 1.0e-7f, 0.25f, 0.5f, 0.75f, 0.9999999f, 1.0f };
     for (int i = 0; i <= 4096; ++i)
@@ -490,11 +490,10 @@ TEST (GrainLanes, SinPiLanesMatchesTheScalarPolynomial)
 
     for (size_t i = 0; i + 4 <= xs.size(); i += 4)
     {
-        alignas (16) float x[4];
-        std::copy (xs.begin() + (std::ptrdiff_t) i, xs.begin() + (std::ptrdiff_t) i + 4, x);
-        const auto y = GrainLanes::sinPiLanes (GrainLanes::Lanes::fromRawArray (x));
-        for (size_t k = 0; k < 4; ++k)
-            ASSERT_EQ (Dulo::sinPi (x[k]), y.get (k)) << "x " << x[k];
+        const Dulo::SineQuad x { xs[i], xs[i + 1], xs[i + 2], xs[i + 3] };
+        const auto y = Dulo::sinPi (x);
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ (Dulo::sinPi (x[k]), y[k]) << "x " << x[k];
     }
 }
 
