@@ -100,16 +100,17 @@ const WaveBank& WaveBank::get()
 // maxH harmonics fit below Nyquist with 5 % headroom. Level k (1..8) serves
 // 1024 / 2^k <= maxH < 2048 / 2^k; the crossfade toward level k + 1 rises
 // linearly in log2 (maxH) over the lower half of that octave. Below 4
-// harmonics only the fundamental (level 9) is left.
+// harmonics only the fundamental (level 9) is left. In the upper half of a
+// level's octave (with a margin far above log2f's error) the crossfade is 0
+// and the logarithm is skipped.
 WaveBank::LevelChoice WaveBank::chooseLevel (float frequency, float sampleRate) noexcept
 {
     const float maxH = 0.5f * sampleRate / std::max (1.05f * frequency, 1.0f);
-    const float octaves = std::log2 (1024.0f / maxH);
 
     int level = 0;
+    float limit = 1024.0f;
     if (maxH < 1024.0f)
     {
-        float limit = 1024.0f;
         for (level = 1; level <= 8; ++level)
         {
             limit *= 0.5f;
@@ -119,7 +120,10 @@ WaveBank::LevelChoice WaveBank::chooseLevel (float frequency, float sampleRate) 
         if (level > 8)
             return { 9, 0.0f };
     }
+    if (maxH > limit * 1.4143f)
+        return { level, 0.0f };
 
+    const float octaves = std::log2 (1024.0f / maxH);
     const float crossfade = 2.0f * (octaves - (float) (level - 1) - 0.5f);
     return { level, std::clamp (crossfade, 0.0f, 1.0f) };
 }

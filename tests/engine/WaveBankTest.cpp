@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -264,6 +266,59 @@ TEST (WaveBankChooseLevel, BlendPositionFollowsTheLogOfMaxHarmonics)
                 << f << " Hz at " << sampleRate << " Hz, level " << choice.level;
         }
     }
+}
+
+TEST (WaveBankChooseLevel, MatchesTheLogarithmEverywhereBitForBit)
+{
+    // The choice with log2 taken at every frequency.
+    const auto withLog = [] (float frequency, float sampleRate) {
+        const float maxH = 0.5f * sampleRate / std::max (1.05f * frequency, 1.0f);
+        const float octaves = std::log2 (1024.0f / maxH);
+        int level = 0;
+        if (maxH < 1024.0f)
+        {
+            float limit = 1024.0f;
+            for (level = 1; level <= 8; ++level)
+            {
+                limit *= 0.5f;
+                if (limit <= maxH)
+                    break;
+            }
+            if (level > 8)
+                return WaveBank::LevelChoice { 9, 0.0f };
+        }
+        const float crossfade = 2.0f * (octaves - (float) (level - 1) - 0.5f);
+        return WaveBank::LevelChoice { level, std::clamp (crossfade, 0.0f, 1.0f) };
+    };
+    const auto bits = [] (float x) {
+        uint32_t b;
+        std::memcpy (&b, &x, sizeof (b));
+        return b;
+    };
+    const auto check = [&] (float f, float sampleRate) {
+        const auto expected = withLog (f, sampleRate);
+        const auto choice = WaveBank::chooseLevel (f, sampleRate);
+        return expected.level == choice.level && bits (expected.crossfade) == bits (choice.crossfade);
+    };
+
+    for (const float sampleRate : { 22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f })
+    {
+        // A dense sweep, then float by float across each level's mid-octave
+        // point, where the crossfade starts to rise.
+        for (double f = 0.25; f < 40000.0; f *= 1.0002)
+            ASSERT_TRUE (check ((float) f, sampleRate)) << f << " Hz at " << sampleRate << " Hz";
+        for (int level = 0; level <= 8; ++level)
+        {
+            const float midOctave = 1024.0f / std::exp2 ((float) level - 0.5f);
+            float f = 0.5f * sampleRate / (1.05f * midOctave);
+            for (int step = 0; step < 2000; ++step)
+                f = std::nextafter (f, 0.0f);
+            for (int step = 0; step < 4000; ++step, f = std::nextafter (f, 1.0e9f))
+                ASSERT_TRUE (check (f, sampleRate)) << f << " Hz at " << sampleRate << " Hz";
+        }
+    }
+    for (const float f : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.0f, -1.0f })
+        EXPECT_TRUE (check (f, 48000.0f)) << f << " Hz";
 }
 
 TEST (WaveBankRead, InterpolatesAndCrossfadesTowardTheNextLevel)
