@@ -31,14 +31,22 @@ using Quad = float __attribute__ ((vector_size (16)));
 using Indices = int32_t __attribute__ ((vector_size (16)));
 using Pair = float __attribute__ ((vector_size (8)));
 
-// Four lanes interpolated linearly between table[index] and table[index + 1]
-// by frac; each lane's two samples are read as one pair and the pairs
-// regrouped into the first and second samples. Indices are never negative.
-inline Quad interpolate (const float* table, Indices index, Quad frac) noexcept
+// The four lanes' table indices, passed through memory: four scalar loads
+// keep the vector ports free of lane extractions.
+inline void laneOffsets (Indices index, uint32_t (&offsets)[4]) noexcept
+{
+    std::memcpy (offsets, &index, sizeof (offsets));
+    asm ("" : "+m" (offsets));
+}
+
+// Four lanes interpolated linearly between table[offset] and
+// table[offset + 1] by frac; each lane's two samples are read as one pair
+// and the pairs regrouped into the first and second samples.
+inline Quad interpolate (const float* table, const uint32_t (&offsets)[4], Quad frac) noexcept
 {
     Pair pairs[4];
     for (int k = 0; k < 4; ++k)
-        std::memcpy (&pairs[k], table + (uint32_t) index[k], sizeof (Pair));
+        std::memcpy (&pairs[k], table + offsets[k], sizeof (Pair));
     const Quad low = __builtin_shufflevector (pairs[0], pairs[1], 0, 1, 2, 3);
     const Quad high = __builtin_shufflevector (pairs[2], pairs[3], 0, 1, 2, 3);
     const Quad a = __builtin_shufflevector (low, high, 0, 2, 4, 6);
@@ -326,10 +334,12 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
             const Quad stepped = phase[h] + increment[h];
             phase[h] = stepped - (Quad) (oneBits & (stepped >= 1.0f));
 
-            Quad s = interpolate (low, index, frac);
+            alignas (16) uint32_t offsets[4];
+            laneOffsets (index, offsets);
+            Quad s = interpolate (low, offsets, frac);
             if constexpr (crossfaded)
             {
-                const Quad next = interpolate (high, index, frac);
+                const Quad next = interpolate (high, offsets, frac);
                 s = s + (next - s) * fade;
             }
             lanes[n][h] = s;
