@@ -114,6 +114,50 @@ struct Wave
     }
 };
 
+// The filter's step with each integrator update's doubling folded into the
+// coefficients (2 (a + b c) = 2a + 2b c exactly): the same states bit for
+// bit, one multiplication fewer on the recursion's path.
+struct FoldedSvf
+{
+    float twoA1;
+    float twoA2;
+    float twoA3;
+    float halfK;
+    float ic1;
+    float ic2;
+    float in = 0.0f;
+    float twoBand = 0.0f;
+    float twoLow = 0.0f;
+
+    explicit FoldedSvf (const Svf& f) noexcept
+        : twoA1 (2.0f * f.a1), twoA2 (2.0f * f.a2), twoA3 (2.0f * f.a3), halfK (0.5f * f.k), ic1 (f.ic1eq), ic2 (f.ic2eq)
+    {
+    }
+
+    void process (float x) noexcept
+    {
+        const float d = x - ic2;
+        in = x;
+        twoBand = twoA1 * ic1 + twoA2 * d;
+        twoLow = ((ic2 + ic2) + twoA2 * ic1) + twoA3 * d;
+        ic1 = twoBand - ic1;
+        ic2 = twoLow - ic2;
+    }
+
+    float low() const noexcept { return 0.5f * twoLow; }
+    float normalisedBand() const noexcept { return halfK * twoBand; }
+
+    // Hands the states and the last sample's outputs back to the filter.
+    void store (Svf& f) const noexcept
+    {
+        f.ic1eq = ic1;
+        f.ic2eq = ic2;
+        f.low = low();
+        f.band = 0.5f * twoBand;
+        f.high = in - f.k * f.band - f.low;
+    }
+};
+
 void startEnvelope (Envelope& env, float attackSeconds, float decayTau, float releaseTau, float sustainLevel,
                     bool run, float sr) noexcept
 {
@@ -444,7 +488,8 @@ void PluckVoice::renderStringSerially (float* samples, const float* exciter, con
 // the enveloped wave through the key-tracked low-pass. Whole groups pass
 // from stage to stage in registers and the filter states stay in locals;
 // the next group's band-pass comes before this group's low-pass, so the two
-// recursions run side by side. A short last group goes sample by sample.
+// recursions run side by side, each in its folded form. A short last group
+// goes sample by sample.
 // The pitch transient's envelope ticks along.
 void PluckVoice::shapeString (float* samples, const float* harmonics, const float* amp, float sign, bool preFiltered,
                               int length) noexcept
@@ -456,17 +501,13 @@ void PluckVoice::shapeString (float* samples, const float* harmonics, const floa
     alignas (16) float phases[controlPeriod];
     stepPhases (phases, samples, length);
 
-    Svf pre = preFilter;
-    Svf post = postFilter;
+    FoldedSvf pre (preFilter);
+    FoldedSvf post (postFilter);
     const auto band = [&pre, preFiltered] (float x) {
         if (! preFiltered)
             return x;
         pre.process (x);
         return pre.normalisedBand();
-    };
-    const auto low = [&post] (float x) {
-        post.process (x);
-        return post.low;
     };
     const float depth = 0.1f * velocity;
     const float amount = harmonicsAmount;
@@ -487,25 +528,50 @@ void PluckVoice::shapeString (float* samples, const float* harmonics, const floa
         const Quad input = sign * wave.read (loadQuad (phases + n), modulation) * loadQuad (amp + n) * gain * 0.1f;
         if (n + 4 < whole)
             x = bandGroup (loadQuad (samples + n + 4));
-        const float y0 = low (input[0]);
-        const float y1 = low (input[1]);
-        const float y2 = low (input[2]);
-        const float y3 = low (input[3]);
-        storeQuad (samples + n, Quad { y0, y1, y2, y3 });
+        post.process (input[0]);
+        const float y0 = post.low();
+        post.process (input[1]);
+        const float y1 = post.low();
+        post.process (input[2]);
+        const float y2 = post.low();
+        post.process (input[3]);
+        storeQuad (samples + n, Quad { y0, y1, y2, post.low() });
     }
-
-    if (whole < length)
+    if (whole > 0)
     {
-        const int count = length - whole;
-        Quad modulation {};
-        for (int k = 0; k < count; ++k)
+        if (preFiltered)
+            pre.store (preFilter);
+        post.store (postFilter);
+    }
+    if (whole < length)
+        shapeLastGroup (samples + whole, harmonics + whole, harmonicsLevel + whole, amp + whole, phases + whole, sign,
+                        preFiltered, length - whole);
+}
+
+// Fewer than four samples of shapeString's stages, one by one through the
+// filters' own steps.
+void PluckVoice::shapeLastGroup (float* samples, const float* harmonics, const float* harmonicsLevel, const float* amp,
+                                 const float* phases, float sign, bool preFiltered, int count) noexcept
+{
+    Svf pre = preFilter;
+    Svf post = postFilter;
+    const float depth = 0.1f * velocity;
+    Quad modulation {};
+    for (int k = 0; k < count; ++k)
+    {
+        float x = samples[k];
+        if (preFiltered)
         {
-            const int m = whole + k;
-            modulation[k] = depth * (band (samples[m]) + 0.1f * harmonics[m] * harmonicsLevel[m] * amount);
+            pre.process (x);
+            x = pre.normalisedBand();
         }
-        const Quad w = wave.read (loadQuad (phases + whole), modulation);
-        for (int k = 0; k < count; ++k)
-            samples[whole + k] = low (sign * w[k] * amp[whole + k] * gain * 0.1f);
+        modulation[k] = depth * (x + 0.1f * harmonics[k] * harmonicsLevel[k] * harmonicsAmount);
+    }
+    const Quad w = Wave { table, nextTable, crossfade }.read (loadQuad (phases), modulation);
+    for (int k = 0; k < count; ++k)
+    {
+        post.process (sign * w[k] * amp[k] * volume * 0.1f);
+        samples[k] = post.low;
     }
     if (preFiltered)
         preFilter = pre;

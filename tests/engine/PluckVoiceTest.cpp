@@ -1194,6 +1194,63 @@ TEST_F (PluckVoiceTest, GroupedStagesEqualSampleBySampleAtAnyNote)
     EXPECT_TRUE (crossfaded && plain) << "the notes cover crossfaded and plain wave levels";
 }
 
+// Whole groups run the filters in their folded form, single samples through
+// Svf::process: over the tuning extremes of both filters the two give the
+// same output and the same filter states and outputs bit for bit.
+TEST_F (PluckVoiceTest, GroupedFiltersEqualTheFilterStepsAtEveryTuning)
+{
+    const struct
+    {
+        float preCutoff, preRes, preEnvAmt, postCutoff, postRes;
+        int postTrackShape, note;
+    } cases[] = {
+        { 5.0f, 0.0f, 0.0f, 10.0f, 0.0f, 0, 60 },  { 1.0f, 10.0f, 0.0f, 0.0f, 10.0f, 0, 36 },
+        { 9.5f, 10.0f, 6.0f, 3.0f, 10.0f, 1, 84 }, { 0.0f, 4.0f, 10.0f, 7.0f, 0.0f, 2, 100 },
+        { 14.0f, 7.0f, -5.0f, 10.0f, 5.0f, 1, 120 },
+    };
+    constexpr int total = 156 * controlPeriod;
+    const auto sameFilter = [] (const Svf& a, const Svf& b) {
+        return bitsOf (a.ic1eq) == bitsOf (b.ic1eq) && bitsOf (a.ic2eq) == bitsOf (b.ic2eq)
+               && bitsOf (a.low) == bitsOf (b.low) && bitsOf (a.band) == bitsOf (b.band)
+               && bitsOf (a.high) == bitsOf (b.high);
+    };
+    state.harshTone = 10.0f;
+    state.sustain = 8.0f;
+    state.harmonicsAmt = 5.0f;
+    for (const auto& c : cases)
+    {
+        state.preCutoff = c.preCutoff;
+        state.preRes = c.preRes;
+        state.preEnvAmt = c.preEnvAmt;
+        state.postCutoff = c.postCutoff;
+        state.postRes = c.postRes;
+        state.postTrackShape = c.postTrackShape;
+        for (const bool preFilterOn : { false, true })
+        {
+            SCOPED_TRACE ("note " + std::to_string (c.note) + ", post res " + std::to_string (c.postRes)
+                          + (preFilterOn ? ", band-pass res " + std::to_string (c.preRes) : ""));
+            state.preFilterOn = preFilterOn;
+            PluckVoice grouped, single;
+            for (auto* v : { &grouped, &single })
+            {
+                v->prepare (44100.0);
+                v->begin (c.note, 1.0f, state, -100.0f);
+            }
+            std::vector<float> expected ((size_t) total, 0.0f), actual ((size_t) total, 0.0f);
+            for (int i = 0; i < total; i += controlPeriod)
+            {
+                grouped.render (expected.data(), i, controlPeriod, state);
+                for (int k = i; k < i + controlPeriod; ++k)
+                    single.render (actual.data(), k, 1, state);
+                ASSERT_TRUE (sameFilter (grouped.postFilter, single.postFilter)) << "sample " << i;
+                ASSERT_TRUE (sameFilter (grouped.preFilter, single.preFilter)) << "sample " << i;
+            }
+            ASSERT_GT (rms (expected, 44100.0, 0.0, (double) total / 44100.0), 1.0e-5);
+            EXPECT_EQ (expected, actual);
+        }
+    }
+}
+
 TEST_F (PluckVoiceTest, PlayingAllocatesNothing)
 {
     state.harshTone = 10.0f;
