@@ -300,13 +300,18 @@ int TavoVoice::stretch (float* samples, float* levels, int length, const float* 
 template <bool crossfaded, bool noisy>
 int TavoVoice::runStretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut) noexcept
 {
+    // Phases and increments run in table samples: scaling by the power of
+    // two 2048 is exact, so the steps and wraps round as in cycles.
+    constexpr float cycle = (float) WaveBank::cycleLength;
     Quad phase[2], increment[2];
     for (int h = 0; h < 2; ++h)
     {
         std::memcpy (&phase[h], phases + 4 * h, sizeof (Quad));
         std::memcpy (&increment[h], increments + 4 * h, sizeof (Quad));
+        phase[h] *= cycle;
+        increment[h] *= cycle;
     }
-    const Indices oneBits = (Indices) (Quad {} + 1.0f);
+    const Indices cycleBits = (Indices) (Quad {} + cycle);
     const float* const low = table;
     const float* const high = nextTable;
     const float fade = crossfade;
@@ -327,12 +332,12 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
 
         for (int h = 0; h < 2; ++h)
         {
-            const Quad x = phase[h] * (float) WaveBank::cycleLength;
+            const Quad x = phase[h];
             const Indices index = __builtin_convertvector (x, Indices);
             const Quad frac = x - __builtin_convertvector (index, Quad);
 
-            const Quad stepped = phase[h] + increment[h];
-            phase[h] = stepped - (Quad) (oneBits & (stepped >= 1.0f));
+            const Quad stepped = x + increment[h];
+            phase[h] = stepped - (Quad) (cycleBits & (stepped >= cycle));
 
             alignas (16) uint32_t offsets[4];
             laneOffsets (index, offsets);
@@ -374,7 +379,10 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
     }
 
     for (int h = 0; h < 2; ++h)
-        std::memcpy (phases + 4 * h, &phase[h], sizeof (Quad));
+    {
+        const Quad inCycles = phase[h] * (1.0f / cycle);
+        std::memcpy (phases + 4 * h, &inCycles, sizeof (Quad));
+    }
     env = envelope;
     return std::min (sounding + 1, length);
 }
