@@ -54,41 +54,41 @@ inline Quad interpolate (const float* table, const uint32_t (&offsets)[4], Quad 
     return a + frac * (b - a);
 }
 
-// The two noise band-passes in series (one tuning) as two lanes of a
-// register, the second a sample behind: each step filters noise sample n in
-// the first lane and the first's normalised band of sample n - 1 in the
+// The two noise band-passes in series (one tuning) as lanes of a register,
+// the second a sample behind: lanes 0 and 1 run the second filter, lanes 2
+// and 3 the first (each pair alike, so one shuffle builds the next input
+// from the last band and the noise sample). Each step filters noise sample n
+// in the first filter and the first's normalised band of sample n - 1 in the
 // second, with Svf::process's operations. The first filter takes the first
 // sample alone, the second the last.
 struct SerialBandPasses
 {
-    Quad a1 {}, a2 {}, a3 {}, k {}, ic1 {}, ic2 {}, x {}, bp {}, lp {};
-    float intoSecond = 0.0f;
+    Quad a1 {}, a2 {}, a3 {}, k {}, ic1 {}, ic2 {}, x {}, bp {}, lp {}, band {};
 
     // Runs the first filter on the first sample and loads the lanes.
     void begin (Svf& first, const Svf& second, float firstNoise) noexcept
     {
         first.process (firstNoise);
-        intoSecond = first.normalisedBand();
+        band = Quad {} + first.normalisedBand();
         a1 = Quad {} + first.a1;
         a2 = Quad {} + first.a2;
         a3 = Quad {} + first.a3;
         k = Quad {} + first.k;
-        ic1 = Quad { first.ic1eq, second.ic1eq, 0.0f, 0.0f };
-        ic2 = Quad { first.ic2eq, second.ic2eq, 0.0f, 0.0f };
+        ic1 = Quad { second.ic1eq, second.ic1eq, first.ic1eq, first.ic1eq };
+        ic2 = Quad { second.ic2eq, second.ic2eq, first.ic2eq, first.ic2eq };
     }
 
     // Takes noise sample n; returns the second filter's band of sample n - 1.
     float step (float noise) noexcept
     {
-        x = Quad { noise, intoSecond, 0.0f, 0.0f };
+        x = __builtin_shufflevector (band, Quad { noise }, 2, 2, 4, 4);
         const Quad d = x - ic2;
         bp = a1 * ic1 + a2 * d;
         lp = ic2 + a2 * ic1 + a3 * d;
         ic1 = 2.0f * bp - ic1;
         ic2 = 2.0f * lp - ic2;
-        const Quad band = k * bp;
-        intoSecond = band[0];
-        return band[1];
+        band = k * bp;
+        return band[0];
     }
 
     // Stores the lanes back after `steps` steps and returns the second
@@ -97,15 +97,15 @@ struct SerialBandPasses
     {
         if (steps > 0)
         {
-            first.ic1eq = ic1[0];
-            first.ic2eq = ic2[0];
-            first.low = lp[0];
-            first.band = bp[0];
-            first.high = x[0] - first.k * bp[0] - lp[0];
-            second.ic1eq = ic1[1];
-            second.ic2eq = ic2[1];
+            first.ic1eq = ic1[2];
+            first.ic2eq = ic2[2];
+            first.low = lp[2];
+            first.band = bp[2];
+            first.high = x[2] - first.k * bp[2] - lp[2];
+            second.ic1eq = ic1[0];
+            second.ic2eq = ic2[0];
         }
-        second.process (intoSecond);
+        second.process (band[2]);
         return second.normalisedBand();
     }
 };
