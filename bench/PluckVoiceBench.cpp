@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -18,8 +19,11 @@ constexpr int blocksPerPluck = 86;
 // One held Pluck voice with a noise-excited string and the harmonics
 // modulation, rendered block by block at 44.1 kHz, with or without the
 // band-pass on the string: on A4 (a loop longer than a stretch) or on a high
-// note whose loop is shorter than a stretch.
-void pluckVoice (benchmark::State& bench, bool preFilterOn, int note)
+// note whose loop is shorter than a stretch. With `subBlocks` the block is
+// rendered in calls of 32 samples, as the processor does, after a first call
+// of 5, so that the control stretches straddle the calls, as they do after a
+// note starts off the sub-block grid.
+void pluckVoice (benchmark::State& bench, bool preFilterOn, int note, bool subBlocks = false)
 {
     Dulo::WaveBank::get();
     std::vector<float> silence (blockSize, 0.0f), exciter (blockSize), harmonics (blockSize), out (blockSize, 0.0f);
@@ -51,7 +55,14 @@ void pluckVoice (benchmark::State& bench, bool preFilterOn, int note)
     {
         if (blocks++ % blocksPerPluck == 0)
             voice.begin (note, 1.0f, state, -100.0f);
-        voice.render (out.data(), 0, blockSize, state);
+        if (! subBlocks)
+            voice.render (out.data(), 0, blockSize, state);
+        for (int start = 0; subBlocks && start < blockSize;)
+        {
+            const int count = std::min (start == 0 ? 5 : 32, blockSize - start);
+            voice.render (out.data(), start, count, state);
+            start += count;
+        }
         benchmark::DoNotOptimize (out.data());
     }
     reportPerSample (bench, blockSize);
@@ -61,3 +72,4 @@ void pluckVoice (benchmark::State& bench, bool preFilterOn, int note)
 BENCHMARK_CAPTURE (pluckVoice, pre_filter_off, false, 69);
 BENCHMARK_CAPTURE (pluckVoice, pre_filter_on, true, 69);
 BENCHMARK_CAPTURE (pluckVoice, short_loop, true, 108);
+BENCHMARK_CAPTURE (pluckVoice, sub_blocks, true, 69, true);
