@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "SignalMeasure.h"
+#include "engine/Glide.h"
 #include "engine/Pitch.h"
 #include "engine/PluckVoice.h"
 #include "engine/Tanh.h"
@@ -792,6 +793,39 @@ TEST_F (PluckVoiceTest, GlideRunsAtControlTicks)
         else
             EXPECT_EQ (notePitch (72), v.pitch);
     }
+}
+
+// The glide keeps its factor while portamento and rate stand still: tick by
+// tick, through changes of either and spells without glide, the pitch is
+// one glideStep from the last bit for bit.
+TEST_F (PluckVoiceTest, KeptGlideFactorFollowsPortamentoAndRate)
+{
+    const struct
+    {
+        float portamento;
+        double sampleRate;
+    } ticks[] = {
+        { 3.0f, 44100.0 }, { 3.0f, 44100.0 }, { 5.0f, 44100.0 }, { 5.0f, 96000.0 }, { 0.0f, 96000.0 },
+        { 5.0f, 96000.0 }, { -1.0f, 48000.0 }, { 5.0f, 48000.0 }, { 0.2f, 48000.0 }, { 0.2f, 44100.0 },
+    };
+    state.portamento = 3.0f;
+    PluckVoice v;
+    v.prepare (44100.0);
+    v.begin (60, 1.0f, state, notePitch (48));
+    int moved = 0;
+    for (const auto& t : ticks)
+    {
+        SCOPED_TRACE ("portamento " + std::to_string (t.portamento) + " at " + std::to_string (t.sampleRate));
+        state.portamento = t.portamento;
+        state.sampleRate = t.sampleRate;
+        v.targetPitch = moved % 2 == 0 ? notePitch (72) : notePitch (40);
+        const float expected = glideStep (v.pitch, v.targetPitch, t.portamento, (float) t.sampleRate);
+        const float before = v.pitch;
+        render (v, state, controlPeriod);
+        EXPECT_EQ (bitsOf (expected), bitsOf (v.pitch));
+        moved += v.pitch != before ? 1 : 0;
+    }
+    EXPECT_EQ (moved, (int) std::size (ticks));
 }
 
 TEST_F (PluckVoiceTest, VibratoAppliesAfterItsDelayWithoutFadeIn)
