@@ -116,6 +116,7 @@ public:
     double freeClockPpq[2] { 0.0, 0.0 };
     bool freeClockRunning[2] { false, false };
     bool wasPlaying = false;
+    int renderedTo = 0;
     juce::AudioBuffer<float> tavoBus;
     juce::AudioBuffer<float> pluckBus;
     juce::AudioBuffer<float> fxScratch;
@@ -144,7 +145,8 @@ private:
     void silenceAll() noexcept;
     void fillModulation (int numSamples) noexcept;
     void handleMidi (const juce::MidiMessage& message, float bendTavo, float bendPluck);
-    void renderVoices (int start, int count) noexcept;
+    // Renders every active voice from renderedTo up to `end` of the block.
+    void renderVoicesTo (int end) noexcept;
     void conditionBuses (int numSamples) noexcept;
 
     // Steps both arpeggiators over one sub-block and sends their notes, as

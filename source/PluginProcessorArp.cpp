@@ -170,6 +170,8 @@ void DuloProcessor::runArps (int start, int count, double ppq, double beatsPerSa
         countDown (arp, count, arpEvents);
         sortEvents (arpEvents);
 
+        if (! arpEvents.empty())
+            renderVoicesTo (start);
         if (k == 0)
             dispatch (arpEvents, tavoPart, tavoState, monoMode[0], retrigger[0]);
         else

@@ -90,16 +90,24 @@ void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     tavoBus.clear (0, 0, n);
     pluckBus.clear (0, 0, n);
 
+    // The voices render lazily: up to a sub-block's start only when a MIDI
+    // message or an arpeggiator note is about to reach them there, else on
+    // through the next sub-blocks in one call (a voice renders the same
+    // samples in one call as in pieces).
+    renderedTo = 0;
     auto event = midi.cbegin();
     for (int start = 0; start < n; start += subBlock)
     {
         const int count = std::min (subBlock, n - start);
         for (; event != midi.cend() && (*event).samplePosition < start + count; ++event)
+        {
+            renderVoicesTo (start);
             handleMidi ((*event).getMessage(), bendTavo, bendPluck);
+        }
 
         runArps (start, count, clock.ppq, beatsPerSample, clock.hasPosition, clock.isPlaying);
-        renderVoices (start, count);
     }
+    renderVoicesTo (n);
     midi.clear();
 
     conditionBuses (n);
@@ -279,8 +287,14 @@ void DuloProcessor::handleMidi (const juce::MidiMessage& message, float bendTavo
     }
 }
 
-void DuloProcessor::renderVoices (int start, int count) noexcept
+void DuloProcessor::renderVoicesTo (int end) noexcept
 {
+    const int start = renderedTo;
+    const int count = end - start;
+    if (count <= 0)
+        return;
+    renderedTo = end;
+
     auto* tavo = tavoBus.getWritePointer (0);
     for (auto& voice : tavoPart.voices)
         if (voice.active)

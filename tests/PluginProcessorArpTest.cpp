@@ -98,6 +98,7 @@ struct ArpHost
     std::vector<std::pair<int64_t, juce::MidiMessage>> pending;
     Log tavoLog, pluckLog;
     std::vector<Gated> tavoGated, pluckGated;
+    std::vector<float> tavoBus, pluckBus;  // both voice buses of every block, in order
 
     ArpHost()
     {
@@ -149,6 +150,8 @@ struct ArpHost
                     events.push_back ({ (int) (at - position), message });
 
             harness.render (n, events);
+            tavoBus.insert (tavoBus.end(), processor.tavoBus.getReadPointer (0), processor.tavoBus.getReadPointer (0) + n);
+            pluckBus.insert (pluckBus.end(), processor.pluckBus.getReadPointer (0), processor.pluckBus.getReadPointer (0) + n);
             observe (processor.tavoPart, tavoGated, tavoLog, position);
             observe (processor.pluckPart, pluckGated, pluckLog, position);
             position += n;
@@ -683,4 +686,42 @@ TEST (ArpStepping, SteadyPlayingDoesNotAllocate)
         EXPECT_EQ (0u, scope.allocations()) << c.what;
         EXPECT_GT (host.processor.tavoPart.ageCounter - startsBefore, 20u) << c.what << ": the arpeggiator played";
     }
+}
+
+// A block renders its voices in as few calls as its MIDI and arpeggiator
+// notes allow; a message at every sub-block's start (a controller that
+// changes nothing) makes it render them sub-block by sub-block. Every note
+// and controller must meet the voices at its own sub-block either way, so
+// both voice buses must come out alike.
+TEST (ArpStepping, VoicesPlayAlikeInOneCallOrOnePerSubBlock)
+{
+    const auto play = [] (bool callPerSubBlock) {
+        ArpHost host;
+        host.processor.modRandom.setSeed (4242);
+        for (auto& voice : host.processor.tavoPart.voices)
+            voice.rng.setSeed (77);
+        host.set (Role::Arpeg2Direction, back);
+        host.set (Role::Arpeg2ClockDivide, div32);
+        host.set (Role::Arpeg2GateOnOff, 0);
+        host.set (Role::Osc2Sustain, 10.0f);
+        host.press (60, 0);
+        host.press (64, 700);
+        host.press (67, 3001);
+        host.pending.push_back ({ 5000, juce::MidiMessage::pitchWheel (1, 12000) });
+        host.release (64, 9000);
+        host.press (48, 15013);
+        if (callPerSubBlock)
+            for (int64_t at = 0; at < 20000; at += 32)
+                host.pending.push_back ({ at, juce::MidiMessage::controllerEvent (1, 85, 0) });
+        host.run (20000, 256);
+        return std::make_pair (host.tavoBus, host.pluckBus);
+    };
+    const auto perSubBlock = play (true);
+    const auto fewest = play (false);
+    EXPECT_EQ (perSubBlock.first, fewest.first);
+    EXPECT_EQ (perSubBlock.second, fewest.second);
+    const auto sounds = [] (const std::vector<float>& bus) {
+        return std::any_of (bus.begin(), bus.end(), [] (float x) { return x != 0.0f; });
+    };
+    EXPECT_TRUE (sounds (fewest.first) && sounds (fewest.second));
 }
