@@ -53,20 +53,21 @@ float dampingFor (float resonance) noexcept
 
 static_assert (controlPeriod % 4 == 0, "whole registers of samples");
 
-using Quad = float __attribute__ ((vector_size (16)));
-using FloatPair = float __attribute__ ((vector_size (8)));
 using Indices = int32_t __attribute__ ((vector_size (16)));
 
-inline Quad loadQuad (const float* p) noexcept
+// The string line read `loop` samples behind `write`: the position wrapped
+// into the line (once each way), then interpolated linearly toward the
+// sample after it, the line's first after its last.
+inline float readString (const float* line, int size, int write, float loop) noexcept
 {
-    Quad q;
-    std::memcpy (&q, p, sizeof q);
-    return q;
-}
-
-inline void storeQuad (float* p, Quad q) noexcept
-{
-    std::memcpy (p, &q, sizeof q);
+    float r = (float) write - loop;
+    if (r < 0.0f)
+        r += (float) size;
+    if (r >= (float) size)
+        r -= (float) size;
+    const int j = (int) r;
+    const int next = j + 1 < size ? j + 1 : 0;
+    return line[j] + (r - (float) j) * (line[next] - line[j]);
 }
 
 // A wave-table level and the next one, crossfaded. Four lanes read at a
@@ -92,25 +93,13 @@ struct Wave
         const Indices index = __builtin_convertvector (position < last ? position : last, Indices);
         const Quad frac = position - __builtin_convertvector (index, Quad);
 
-        Quad s = interpolate (table, index, frac);
+        Quad s = WaveBank::interpolateLanes (table, index, frac);
         if (crossfade > 0.0f)
         {
-            const Quad high = interpolate (nextTable, index, frac);
+            const Quad high = WaveBank::interpolateLanes (nextTable, index, frac);
             s = s + (high - s) * crossfade;
         }
         return s;
-    }
-
-    static Quad interpolate (const float* levelTable, Indices index, Quad frac) noexcept
-    {
-        FloatPair pairs[4];
-        for (int k = 0; k < 4; ++k)
-            std::memcpy (&pairs[k], levelTable + index[k], sizeof (FloatPair));
-        const Quad first = __builtin_shufflevector (pairs[0], pairs[1], 0, 1, 2, 3);
-        const Quad second = __builtin_shufflevector (pairs[2], pairs[3], 0, 1, 2, 3);
-        const Quad a = __builtin_shufflevector (first, second, 0, 2, 4, 6);
-        const Quad b = __builtin_shufflevector (first, second, 1, 3, 5, 7);
-        return a + frac * (b - a);
     }
 };
 
@@ -415,16 +404,10 @@ void PluckVoice::renderStringAhead (float* samples, const float* exciter, const 
     int write = stringWrite;
     int at = stringWrite;
     const auto read = [&] {
-        float r = (float) write - loop;
-        if (r < 0.0f)
-            r += (float) size;
-        if (r >= (float) size)
-            r -= (float) size;
-        const int j = (int) r;
-        const int next = j + 1 < size ? j + 1 : 0;
+        const float x = readString (line, size, write, loop);
         if (++write >= size)
             write = 0;
-        return line[j] + (r - (float) j) * (line[next] - line[j]);
+        return x;
     };
 
     float last = lastRead;
@@ -474,14 +457,7 @@ void PluckVoice::renderStringSerially (float* samples, const float* exciter, con
     float last = lastRead;
     for (int n = 0; n < length; ++n)
     {
-        float r = (float) write - loop;
-        if (r < 0.0f)
-            r += (float) size;
-        if (r >= (float) size)
-            r -= (float) size;
-        const int j = (int) r;
-        const int next = j + 1 < size ? j + 1 : 0;
-        const float x = line[j] + (r - (float) j) * (line[next] - line[j]);
+        const float x = readString (line, size, write, loop);
 
         const float drive = 0.1f * exciter[n] * gain * excitation[n];
         const float y = 10.0f * tanhFast (0.1f * (stringLoss * 0.5f * (last + x) + drive));

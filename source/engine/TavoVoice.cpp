@@ -27,9 +27,7 @@ constexpr float formantGain = 22.0f;
 constexpr float gainSlewSeconds = 0.003f;
 constexpr float vibratoFadeSeconds = 0.15f;
 
-using Quad = float __attribute__ ((vector_size (16)));
 using Indices = int32_t __attribute__ ((vector_size (16)));
-using Pair = float __attribute__ ((vector_size (8)));
 
 // The four lanes' table indices, passed through memory: four scalar loads
 // keep the vector ports free of lane extractions.
@@ -37,21 +35,6 @@ inline void laneOffsets (Indices index, uint32_t (&offsets)[4]) noexcept
 {
     std::memcpy (offsets, &index, sizeof (offsets));
     asm ("" : "+m" (offsets));
-}
-
-// Four lanes interpolated linearly between table[offset] and
-// table[offset + 1] by frac; each lane's two samples are read as one pair
-// and the pairs regrouped into the first and second samples.
-inline Quad interpolate (const float* table, const uint32_t (&offsets)[4], Quad frac) noexcept
-{
-    Pair pairs[4];
-    for (int k = 0; k < 4; ++k)
-        std::memcpy (&pairs[k], table + offsets[k], sizeof (Pair));
-    const Quad low = __builtin_shufflevector (pairs[0], pairs[1], 0, 1, 2, 3);
-    const Quad high = __builtin_shufflevector (pairs[2], pairs[3], 0, 1, 2, 3);
-    const Quad a = __builtin_shufflevector (low, high, 0, 2, 4, 6);
-    const Quad b = __builtin_shufflevector (low, high, 1, 3, 5, 7);
-    return a + frac * (b - a);
 }
 
 // The two noise band-passes in series (one tuning) as lanes of a register,
@@ -341,10 +324,10 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
 
             alignas (16) uint32_t offsets[4];
             laneOffsets (index, offsets);
-            Quad s = interpolate (low, offsets, frac);
+            Quad s = WaveBank::interpolateLanes (low, offsets, frac);
             if constexpr (crossfaded)
             {
-                const Quad next = interpolate (high, offsets, frac);
+                const Quad next = WaveBank::interpolateLanes (high, offsets, frac);
                 s = s + (next - s) * fade;
             }
             lanes[n][h] = s;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Quad.h"
+
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace Dulo
@@ -27,6 +30,25 @@ struct WaveBank
     const float* levelData (int wave, int level) const noexcept
     {
         return tables[(std::size_t) wave].data() + level * levelStride;
+    }
+
+    // Four lanes of one level, each interpolated linearly between
+    // levelTable[offsets[k]] and the sample after it by frac[k]: each lane's
+    // two samples are read as one pair and the pairs regrouped into the
+    // first and second samples. Offsets are whole, never negative, and any
+    // type with offsets[k] serves (an array, a register of integers).
+    template <typename Offsets>
+    static Quad interpolateLanes (const float* levelTable, const Offsets& offsets, Quad frac) noexcept
+    {
+        using Pair = float __attribute__ ((vector_size (8)));
+        Pair pairs[4];
+        for (int k = 0; k < 4; ++k)
+            std::memcpy (&pairs[k], levelTable + offsets[k], sizeof (Pair));
+        const Quad first = __builtin_shufflevector (pairs[0], pairs[1], 0, 1, 2, 3);
+        const Quad second = __builtin_shufflevector (pairs[2], pairs[3], 0, 1, 2, 3);
+        const Quad a = __builtin_shufflevector (first, second, 0, 2, 4, 6);
+        const Quad b = __builtin_shufflevector (first, second, 1, 3, 5, 7);
+        return a + frac * (b - a);
     }
 
     struct LevelChoice
