@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Dulo
 {
@@ -36,4 +37,26 @@ inline float glideStep (float pitch, float targetPitch, float portamento, float 
         return targetPitch;
     return glideToward (pitch, targetPitch, glideFactor (portamento, sampleRate));
 }
+
+// A voice's glide with its factor kept while portamento and rate stand still:
+// each control period steps as glideStep does.
+struct KeptGlide
+{
+    float factor = 0.0f;
+    float portamento = std::numeric_limits<float>::quiet_NaN();
+    float rate = 0.0f;
+
+    float step (float pitch, float targetPitch, float newPortamento, float sampleRate) noexcept
+    {
+        if (! (newPortamento > 0.0f))
+            return targetPitch;
+        if (newPortamento != portamento || sampleRate != rate)
+        {
+            factor = glideFactor (newPortamento, sampleRate);
+            portamento = newPortamento;
+            rate = sampleRate;
+        }
+        return glideToward (pitch, targetPitch, factor);
+    }
+};
 } // namespace Dulo

@@ -279,20 +279,7 @@ float PluckVoice::stepFade (const PluckState& state) noexcept
 
 void PluckVoice::updateControl (int i, const PluckState& state, float sr) noexcept
 {
-    if (state.portamento > 0.0f)
-    {
-        if (state.portamento != glidePortamento || sr != glideRate)
-        {
-            glide = glideFactor (state.portamento, sr);
-            glidePortamento = state.portamento;
-            glideRate = sr;
-        }
-        pitch = glideToward (pitch, targetPitch, glide);
-    }
-    else
-    {
-        pitch = targetPitch;
-    }
+    pitch = glide.step (pitch, targetPitch, state.portamento, sr);
 
     // The vibrato waits for its countdown, then applies without fade-in.
     float vib = state.vibrato[i];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Envelope.h"
+#include "Glide.h"
 #include "PluckState.h"
 #include "Svf.h"
 
@@ -66,11 +67,7 @@ struct PluckVoice
     int32_t postShape = 0;
     int32_t level = 0;
     float tunedRate = 0.0f;
-    // The glide's factor per control period and the portamento and rate it
-    // was taken for (NaN: none yet).
-    float glide = 1.0f;
-    float glidePortamento = std::numeric_limits<float>::quiet_NaN();
-    float glideRate = 0.0f;
+    KeptGlide glide;
 
     // Sizes the string for the longest loop at this rate (a fifth of a
     // second) and clears it. Allocates: call before playback only.

@@ -186,20 +186,7 @@ void TavoVoice::render (float* out, int start, int count, const TavoState& state
 
 void TavoVoice::updateControl (int i, const TavoState& state, float sr, const WaveBank& bank) noexcept
 {
-    if (state.portamento > 0.0f)
-    {
-        if (state.portamento != glidePortamento || sr != glideRate)
-        {
-            glideCoef = glideFactor (state.portamento, sr);
-            glidePortamento = state.portamento;
-            glideRate = sr;
-        }
-        pitch = glideToward (pitch, targetPitch, glideCoef);
-    }
-    else
-    {
-        pitch = targetPitch;
-    }
+    pitch = glide.step (pitch, targetPitch, state.portamento, sr);
 
     if (vibCountdown >= 1)
         vibCountdown -= controlPeriod;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Envelope.h"
+#include "Glide.h"
 #include "Svf.h"
 #include "TavoState.h"
 #include "WaveBank.h"
@@ -43,11 +44,9 @@ struct TavoVoice
     Svf formantFilter1;
     Svf formantFilter2;
     Svf formantFilter3;
-    // The inputs of the last glide factor, level choice and filter tunings:
-    // a control tick whose inputs match keeps the results (NaN: none yet).
-    float glidePortamento = std::numeric_limits<float>::quiet_NaN();
-    float glideRate = 0.0f;
-    float glideCoef = 0.0f;
+    KeptGlide glide;
+    // The inputs of the last level choice and filter tunings: a control tick
+    // whose inputs match keeps the results (NaN: none yet).
     float levelHz = std::numeric_limits<float>::quiet_NaN();
     float levelRate = 0.0f;
     int32_t level = 0;
