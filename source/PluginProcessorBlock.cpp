@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 
 using namespace Dulo;
@@ -132,17 +131,10 @@ namespace
 // four lanes at a time.
 void scaledSines (float* x, float amplitude, int numSamples) noexcept
 {
-    const SineQuad gain { amplitude, amplitude, amplitude, amplitude };
-    int i = 0;
-    for (; i + 4 <= numSamples; i += 4)
-    {
-        SineQuad phase;
-        std::memcpy (&phase, x + i, sizeof (phase));
-        const SineQuad y = gain * sinTwoPi (phase);
-        std::memcpy (x + i, &y, sizeof (y));
-    }
-    for (; i < numSamples; ++i)
-        x[i] = amplitude * sinTwoPi (x[i]);
+    const Quad gain { amplitude, amplitude, amplitude, amplitude };
+    transformInPlace (
+        x, numSamples, [gain] (Quad phase) { return gain * sinTwoPi (phase); },
+        [amplitude] (float phase) { return amplitude * sinTwoPi (phase); });
 }
 
 // Two pink noises over a block from one generator, whose draws go in turn
@@ -157,7 +149,7 @@ void pinkNoises (juce::Random& random, PinkNoiseFilter (&filters)[2], float* fir
     {
         float whiteA, whiteB;
         white.nextPair (whiteA, whiteB);
-        const auto pink = pair.process (PinkNoisePair::Quad { 2.0f * whiteA - 1.0f, 2.0f * whiteB - 1.0f, 0.0f, 0.0f });
+        const auto pink = pair.process (Quad { 2.0f * whiteA - 1.0f, 2.0f * whiteB - 1.0f, 0.0f, 0.0f });
         first[i] = pink[0];
         second[i] = pink[1];
     }

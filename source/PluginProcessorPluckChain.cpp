@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstring>
 
 namespace Role = Dulo::Role;
 
@@ -17,16 +16,8 @@ constexpr float outputDcPole = 0.9995f;
 // tanh in place, four lanes at a time.
 void saturate (float* x, int numSamples) noexcept
 {
-    int i = 0;
-    for (; i + 4 <= numSamples; i += 4)
-    {
-        Dulo::TanhQuad quad;
-        std::memcpy (&quad, x + i, sizeof (quad));
-        quad = Dulo::tanhFastQuad (quad);
-        std::memcpy (x + i, &quad, sizeof (quad));
-    }
-    for (; i < numSamples; ++i)
-        x[i] = Dulo::tanhFast (x[i]);
+    Dulo::transformInPlace (
+        x, numSamples, [] (Dulo::Quad q) { return Dulo::tanhFastQuad (q); }, [] (float v) { return Dulo::tanhFast (v); });
 }
 } // namespace
 

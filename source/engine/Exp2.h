@@ -5,6 +5,19 @@
 
 namespace Dulo
 {
+// exp2Double's table of 2^(j/32), j = 0..31, as bits (its comment tells how
+// they are laid out).
+inline constexpr std::uint64_t exp2Table[32] = {
+    0x3ff0000000000000, 0x3fefd9b0d3158574, 0x3fefb5586cf9890f, 0x3fef9301d0125b51,
+    0x3fef72b83c7d517b, 0x3fef54873168b9aa, 0x3fef387a6e756238, 0x3fef1e9df51fdee1,
+    0x3fef06fe0a31b715, 0x3feef1a7373aa9cb, 0x3feedea64c123422, 0x3feece086061892d,
+    0x3feebfdad5362a27, 0x3feeb42b569d4f82, 0x3feeab07dd485429, 0x3feea47eb03a5585,
+    0x3feea09e667f3bcd, 0x3fee9f75e8ec5f74, 0x3feea11473eb0187, 0x3feea589994cce13,
+    0x3feeace5422aa0db, 0x3feeb737b0cdc5e5, 0x3feec49182a3f090, 0x3feed503b23e255d,
+    0x3feee89f995ad3ad, 0x3feeff76f2fb5e47, 0x3fef199bdd85529c, 0x3fef3720dcef9069,
+    0x3fef5818dcfba487, 0x3fef7c97337b9b5f, 0x3fefa4afa2a490da, 0x3fefd0765b6e4540,
+};
+
 // 2^x in double for |x| < 1000 (NaN for NaN): x = k/32 + r with k the
 // nearest integer to 32 x (found by adding 1.5 * 2^47, which leaves k in the
 // low bits) and |r| <= 1/64; 2^(k/32) from a table of 2^(j/32), j = k mod 32,
@@ -13,22 +26,12 @@ namespace Dulo
 // 1e-10). Rounded to float it equals the library's exp2f at every float.
 inline double exp2Double (double x) noexcept
 {
-    static constexpr std::uint64_t table[32] = {
-        0x3ff0000000000000, 0x3fefd9b0d3158574, 0x3fefb5586cf9890f, 0x3fef9301d0125b51,
-        0x3fef72b83c7d517b, 0x3fef54873168b9aa, 0x3fef387a6e756238, 0x3fef1e9df51fdee1,
-        0x3fef06fe0a31b715, 0x3feef1a7373aa9cb, 0x3feedea64c123422, 0x3feece086061892d,
-        0x3feebfdad5362a27, 0x3feeb42b569d4f82, 0x3feeab07dd485429, 0x3feea47eb03a5585,
-        0x3feea09e667f3bcd, 0x3fee9f75e8ec5f74, 0x3feea11473eb0187, 0x3feea589994cce13,
-        0x3feeace5422aa0db, 0x3feeb737b0cdc5e5, 0x3feec49182a3f090, 0x3feed503b23e255d,
-        0x3feee89f995ad3ad, 0x3feeff76f2fb5e47, 0x3fef199bdd85529c, 0x3fef3720dcef9069,
-        0x3fef5818dcfba487, 0x3fef7c97337b9b5f, 0x3fefa4afa2a490da, 0x3fefd0765b6e4540,
-    };
     constexpr double shift = 0x1.8p47;
     const double kd = x + shift;
     std::uint64_t k;
     std::memcpy (&k, &kd, sizeof k);
     const double r = x - (kd - shift);
-    const std::uint64_t bits = table[k % 32] + (k << 47);
+    const std::uint64_t bits = exp2Table[k % 32] + (k << 47);
     double scale;
     std::memcpy (&scale, &bits, sizeof scale);
     const double z = 0x1.c6af84b912394p-5 * r + 0x1.ebfce50fac4f3p-3;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quad.h"
+
 namespace Dulo
 {
 // Pink noise from white: Paul Kellet's refined filter, seven one-pole
@@ -26,8 +28,6 @@ struct PinkNoiseFilter
 // same order.
 struct PinkNoisePair
 {
-    using Quad = float __attribute__ ((vector_size (16)));
-
     Quad b0, b1, b2, b3, b4, b5, b6;
 
     PinkNoisePair (const PinkNoiseFilter& a, const PinkNoiseFilter& b) noexcept

@@ -53,8 +53,6 @@ float dampingFor (float resonance) noexcept
 
 static_assert (controlPeriod % 4 == 0, "whole registers of samples");
 
-using Indices = int32_t __attribute__ ((vector_size (16)));
-
 // The string line read `loop` samples behind `write`: the position wrapped
 // into the line (once each way), then interpolated linearly toward the
 // sample after it, the line's first after its last.
@@ -84,13 +82,13 @@ struct Wave
     Quad read (Quad phases, Quad modulation) const noexcept
     {
         const Quad q = phases + modulation;
-        const Quad truncated = __builtin_convertvector (__builtin_convertvector (q, Indices), Quad);
-        const Quad below = truncated - (Quad) ((Indices) (Quad {} + 1.0f) & (truncated > q));
+        const Quad truncated = __builtin_convertvector (__builtin_convertvector (q, QuadInts), Quad);
+        const Quad below = truncated - (Quad) ((QuadInts) (Quad {} + 1.0f) & (truncated > q));
         // Adding zero turns the -0 of -0 minus its truncation into floor's +0.
         const Quad u = (q - below) + 0.0f;
-        const Quad position = (Quad) ((Indices) (u * (float) WaveBank::cycleLength) & ((u >= 0.0f) & (u < 1.0f)));
+        const Quad position = (Quad) ((QuadInts) (u * (float) WaveBank::cycleLength) & ((u >= 0.0f) & (u < 1.0f)));
         const Quad last = Quad {} + ((float) WaveBank::cycleLength - 1.0f);
-        const Indices index = __builtin_convertvector (position < last ? position : last, Indices);
+        const QuadInts index = __builtin_convertvector (position < last ? position : last, QuadInts);
         const Quad frac = position - __builtin_convertvector (index, Quad);
 
         Quad s = WaveBank::interpolateLanes (table, index, frac);

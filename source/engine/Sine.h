@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdint>
+#include "Quad.h"
 
 namespace Dulo
 {
@@ -41,33 +41,29 @@ inline float sinTwoPi (float phase) noexcept
                                            + t * (1.0f / 362880.0f + t * (-1.0f / 39916800.0f + t * (1.0f / 6227020800.0f))))));
     return multiple == 1.0f ? -s : s;
 }
-// Four floats of a 16-byte register, and a lane mask of the same width.
-using SineQuad = float __attribute__ ((vector_size (16)));
-using SineMask = int32_t __attribute__ ((vector_size (16)));
-
 // sinTwoPi of four phases as lanes: lane by lane the same operations in the
 // same order, the multiple of pi taken from the two comparisons' masks and
 // the odd multiple's negation as a flip of the sign bit.
-inline SineQuad sinTwoPi (SineQuad phase) noexcept
+inline Quad sinTwoPi (Quad phase) noexcept
 {
-    const auto splat = [] (float x) { return SineQuad { x, x, x, x }; };
-    const SineQuad a = splat (6.2831855f) * phase;
-    const SineMask first = a >= splat (1.5707964f);
-    const SineMask second = a >= splat (4.712389f);
-    const auto one = (SineMask) splat (1.0f);
-    const SineQuad multiple = (SineQuad) (first & one) + (SineQuad) (second & one);
-    const SineQuad hi = multiple * splat (3.1415927f);
-    const SineQuad lo = multiple * splat (-8.74227766e-8f);
-    const SineQuad y = (a - hi) - lo;
-    const SineQuad t = y * y;
-    const SineQuad s = y
+    const auto splat = [] (float x) { return Quad { x, x, x, x }; };
+    const Quad a = splat (6.2831855f) * phase;
+    const QuadInts first = a >= splat (1.5707964f);
+    const QuadInts second = a >= splat (4.712389f);
+    const auto one = (QuadInts) splat (1.0f);
+    const Quad multiple = (Quad) (first & one) + (Quad) (second & one);
+    const Quad hi = multiple * splat (3.1415927f);
+    const Quad lo = multiple * splat (-8.74227766e-8f);
+    const Quad y = (a - hi) - lo;
+    const Quad t = y * y;
+    const Quad s = y
                        + y * t
                              * (splat (-1.0f / 6.0f)
                                 + t * (splat (1.0f / 120.0f)
                                        + t * (splat (-1.0f / 5040.0f)
                                               + t * (splat (1.0f / 362880.0f)
                                                      + t * (splat (-1.0f / 39916800.0f) + t * splat (1.0f / 6227020800.0f))))));
-    const SineMask odd = first & ~second;
-    return (SineQuad) ((SineMask) s ^ (odd & (SineMask) splat (-0.0f)));
+    const QuadInts odd = first & ~second;
+    return (Quad) ((QuadInts) s ^ (odd & (QuadInts) splat (-0.0f)));
 }
 } // namespace Dulo

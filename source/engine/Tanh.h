@@ -1,12 +1,11 @@
 #pragma once
 
 #include "Exp2.h"
+#include "Quad.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace Dulo
 {
@@ -25,34 +24,21 @@ inline float tanhFast (float x) noexcept
     const float e = (float) exp2Double ((double) std::min (2.0f * a, 100.0f) * 1.4426950408889634);
     return std::copysign (1.0f - 2.0f / (e + 1.0f), x);
 }
-using TanhQuad = float __attribute__ ((vector_size (16)));
 using TanhQuadBits = uint32_t __attribute__ ((vector_size (16)));
 using TanhFloatPair = float __attribute__ ((vector_size (8)));
 using TanhDoublePair = double __attribute__ ((vector_size (16)));
 using TanhDoubleBits = uint64_t __attribute__ ((vector_size (16)));
 
-// 2^(j/32) for j = 0..31 as exp2Double gives it (its remainder is 0 there).
-inline const std::array<uint64_t, 32> tanhExp2Powers = [] {
-    std::array<uint64_t, 32> bits {};
-    for (size_t j = 0; j < bits.size(); ++j)
-    {
-        const double x = exp2Double ((double) j / 32.0);
-        std::memcpy (&bits[j], &x, sizeof x);
-    }
-    return bits;
-}();
-
 // exp2Double on two double lanes, operation for operation: the same k and
-// remainder, the scale 2^(j/32) with k div 32 added to its exponent, the
-// same cubic.
+// remainder, the same table entry with k << 47 added, the same cubic.
 inline TanhDoublePair exp2DoublePair (TanhDoublePair x) noexcept
 {
     constexpr double shift = 0x1.8p47;
     const TanhDoublePair kd = x + shift;
     const auto k = (TanhDoubleBits) kd;
     const TanhDoublePair r = x - (kd - shift);
-    const TanhDoubleBits power { tanhExp2Powers[k[0] % 32], tanhExp2Powers[k[1] % 32] };
-    const auto scale = (TanhDoublePair) (power + ((k & ~(uint64_t) 31) << 47));
+    const TanhDoubleBits entry { exp2Table[k[0] % 32], exp2Table[k[1] % 32] };
+    const auto scale = (TanhDoublePair) (entry + (k << 47));
     const TanhDoublePair z = 0x1.c6af84b912394p-5 * r + 0x1.ebfce50fac4f3p-3;
     const TanhDoublePair y = z * (r * r) + (0x1.62e42ff0c52d6p-1 * r + 1.0);
     return y * scale;
@@ -62,27 +48,27 @@ inline TanhDoublePair exp2DoublePair (TanhDoublePair x) noexcept
 // lane's magnitude is below 1/16, otherwise both of its forms (the
 // exponential on two double lanes at a time), each lane taking the one its
 // magnitude selects.
-inline TanhQuad tanhFastQuad (TanhQuad x) noexcept
+inline Quad tanhFastQuad (Quad x) noexcept
 {
     const TanhQuadBits signBit = TanhQuadBits {} + 0x80000000u;
-    const auto a = (TanhQuad) ((TanhQuadBits) x & ~signBit);
-    const TanhQuad t = x * x;
-    const TanhQuad series = x * (1.0f + t * (-1.0f / 3.0f + t * (2.0f / 15.0f + t * (-17.0f / 315.0f))));
+    const auto a = (Quad) ((TanhQuadBits) x & ~signBit);
+    const Quad t = x * x;
+    const Quad series = x * (1.0f + t * (-1.0f / 3.0f + t * (2.0f / 15.0f + t * (-17.0f / 315.0f))));
     const auto small = a < 0.0625f;
     if ((small[0] & small[1] & small[2] & small[3]) != 0)
         return series;
 
-    const TanhQuad twice = 2.0f * a;
-    const TanhQuad held = 100.0f < twice ? TanhQuad {} + 100.0f : twice;
+    const Quad twice = 2.0f * a;
+    const Quad held = 100.0f < twice ? Quad {} + 100.0f : twice;
     const TanhFloatPair low = __builtin_shufflevector (held, held, 0, 1);
     const TanhFloatPair high = __builtin_shufflevector (held, held, 2, 3);
     const auto lowE = __builtin_convertvector (
         exp2DoublePair (__builtin_convertvector (low, TanhDoublePair) * 1.4426950408889634), TanhFloatPair);
     const auto highE = __builtin_convertvector (
         exp2DoublePair (__builtin_convertvector (high, TanhDoublePair) * 1.4426950408889634), TanhFloatPair);
-    const TanhQuad e = __builtin_shufflevector (lowE, highE, 0, 1, 2, 3);
-    const TanhQuad magnitude = 1.0f - 2.0f / (e + 1.0f);
+    const Quad e = __builtin_shufflevector (lowE, highE, 0, 1, 2, 3);
+    const Quad magnitude = 1.0f - 2.0f / (e + 1.0f);
     const auto far = ((TanhQuadBits) magnitude & ~signBit) | ((TanhQuadBits) x & signBit);
-    return small ? series : (TanhQuad) far;
+    return small ? series : (Quad) far;
 }
 } // namespace Dulo

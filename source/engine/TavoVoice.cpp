@@ -27,11 +27,9 @@ constexpr float formantGain = 22.0f;
 constexpr float gainSlewSeconds = 0.003f;
 constexpr float vibratoFadeSeconds = 0.15f;
 
-using Indices = int32_t __attribute__ ((vector_size (16)));
-
 // The four lanes' table indices, passed through memory: four scalar loads
 // keep the vector ports free of lane extractions.
-inline void laneOffsets (Indices index, uint32_t (&offsets)[4]) noexcept
+inline void laneOffsets (QuadInts index, uint32_t (&offsets)[4]) noexcept
 {
     std::memcpy (offsets, &index, sizeof (offsets));
     asm ("" : "+m" (offsets));
@@ -210,15 +208,14 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr, const Wa
                             Quad { movement (4), movement (5), movement (6), movement (7) } };
     for (int h = 0; h < 2; ++h)
     {
-        Quad coef;
-        std::memcpy (&coef, detuneCoef + 4 * h, sizeof (Quad));
+        const Quad coef = loadQuad (detuneCoef + 4 * h);
         const Quad spread = coef * (state.detuneWidth + moves[h]);
         Quad increment = f * (1.0f + 0.1f * spread) / sr;
-        const Indices inside = (increment >= 0.0f) & (increment < 1.0f);
+        const QuadInts inside = (increment >= 0.0f) & (increment < 1.0f);
         if (_mm_movemask_ps ((__m128) inside) != 0xf)
             for (int j = 0; j < 4; ++j)
                 increment[j] = wrappedIncrement (increment[j]);
-        std::memcpy (increments + 4 * h, &increment, sizeof (Quad));
+        storeQuad (increments + 4 * h, increment);
     }
 
     if (f != levelHz || sr != levelRate)
@@ -276,12 +273,10 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
     Quad phase[2], increment[2];
     for (int h = 0; h < 2; ++h)
     {
-        std::memcpy (&phase[h], phases + 4 * h, sizeof (Quad));
-        std::memcpy (&increment[h], increments + 4 * h, sizeof (Quad));
-        phase[h] *= cycle;
-        increment[h] *= cycle;
+        phase[h] = cycle * loadQuad (phases + 4 * h);
+        increment[h] = cycle * loadQuad (increments + 4 * h);
     }
-    const Indices cycleBits = (Indices) (Quad {} + cycle);
+    const QuadInts cycleBits = (QuadInts) (Quad {} + cycle);
     const float* const low = table;
     const float* const high = nextTable;
     const float fade = crossfade;
@@ -303,7 +298,7 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
         for (int h = 0; h < 2; ++h)
         {
             const Quad x = phase[h];
-            const Indices index = __builtin_convertvector (x, Indices);
+            const QuadInts index = __builtin_convertvector (x, QuadInts);
             const Quad frac = x - __builtin_convertvector (index, Quad);
 
             const Quad stepped = x + increment[h];
@@ -336,8 +331,7 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
             sum = sum + r2;
             sum = sum + r3;
         }
-        const Quad scaled = oscillatorScale * sum;
-        std::memcpy (samples + n, &scaled, sizeof (Quad));
+        storeQuad (samples + n, oscillatorScale * sum);
     }
     for (; n < length; ++n)
     {
@@ -349,10 +343,7 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
     }
 
     for (int h = 0; h < 2; ++h)
-    {
-        const Quad inCycles = phase[h] * (1.0f / cycle);
-        std::memcpy (phases + 4 * h, &inCycles, sizeof (Quad));
-    }
+        storeQuad (phases + 4 * h, phase[h] * (1.0f / cycle));
     env = envelope;
     return std::min (sounding + 1, length);
 }

@@ -590,8 +590,8 @@ TEST (FastFunctions, SineLanesEqualTheScalarSine)
 
     for (size_t i = 0; i + 3 < phases.size(); ++i)
     {
-        const SineQuad x { phases[i], phases[i + 3], phases[i + 1], phases[i + 2] };
-        const SineQuad y = sinTwoPi (x);
+        const Quad x { phases[i], phases[i + 3], phases[i + 1], phases[i + 2] };
+        const Quad y = sinTwoPi (x);
         for (int lane = 0; lane < 4; ++lane)
             ASSERT_EQ (sinTwoPi (x[lane]), y[lane]) << x[lane] << " in lane " << lane;
     }
@@ -609,7 +609,7 @@ TEST (PinkNoiseLanes, EqualTwoScalarFilters)
     {
         const float whiteA = 2.0f * random.nextFloat() - 1.0f;
         const float whiteB = i % 7 == 0 ? 0.0f : 2.0f * random.nextFloat() - 1.0f;
-        const auto pink = pair.process (PinkNoisePair::Quad { whiteA, whiteB, 0.0f, 0.0f });
+        const auto pink = pair.process (Quad { whiteA, whiteB, 0.0f, 0.0f });
         ASSERT_EQ (a.process (whiteA), pink[0]) << i;
         ASSERT_EQ (b.process (whiteB), pink[1]) << i;
     }
@@ -646,14 +646,14 @@ TEST (FastFunctions, TanhLanesEqualTheScalarTanh)
 
     for (size_t i = 0; i + 5 < xs.size(); ++i)
     {
-        const TanhQuad x { xs[i], xs[i + 5], xs[i + 1], xs[(i * 7919) % xs.size()] };
-        const TanhQuad y = tanhFastQuad (x);
+        const Quad x { xs[i], xs[i + 5], xs[i + 1], xs[(i * 7919) % xs.size()] };
+        const Quad y = tanhFastQuad (x);
         for (int lane = 0; lane < 4; ++lane)
             ASSERT_EQ (tanhFast (x[lane]), y[lane]) << x[lane] << " in lane " << lane;
     }
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const TanhQuad y = tanhFastQuad (TanhQuad { nan, 0.01f, 3.0f, -nan });
+    const Quad y = tanhFastQuad (Quad { nan, 0.01f, 3.0f, -nan });
     EXPECT_TRUE (std::isnan (y[0]) && std::isnan (y[3]));
     EXPECT_EQ (tanhFast (0.01f), y[1]);
     EXPECT_EQ (tanhFast (3.0f), y[2]);

@@ -490,7 +490,7 @@ TEST (GrainLanes, SinPiInLanesMatchesTheScalarPolynomial)
 
     for (size_t i = 0; i + 4 <= xs.size(); i += 4)
     {
-        const Dulo::SineQuad x { xs[i], xs[i + 1], xs[i + 2], xs[i + 3] };
+        const Dulo::Quad x { xs[i], xs[i + 1], xs[i + 2], xs[i + 3] };
         const auto y = Dulo::sinPi (x);
         for (int k = 0; k < 4; ++k)
             ASSERT_EQ (Dulo::sinPi (x[k]), y[k]) << "x " << x[k];
