@@ -1,6 +1,7 @@
 #include "PluginEditorPatchFile.h"
 
 #include "CheckedXml.h"
+#include "PluginProcessorPatchText.h"
 
 #include <algorithm>
 
@@ -51,7 +52,7 @@ PatchFileLoad readPatchXml (const juce::XmlElement* root, const juce::String& fi
             continue;
 
         const auto id = param->getStringAttribute ("id");
-        const auto value = (float) param->getDoubleAttribute ("value");
+        const auto value = (float) PatchText::readNumber (param->getStringAttribute ("value"));
 
         for (size_t i = 0; i < paramDefs.size(); ++i)
             if (id == paramDefs[i].id)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace
@@ -126,6 +127,10 @@ TEST (DuloPatchFile, ReadingMatchesTagsLooselyAndIdsExactly)
         { "no number", "<DULOPatch><PARAM id=\"" + id7 + "\" value=\"abc\"/></DULOPatch>", 7, 0.0f },
         { "leading number", "<DULOPatch><PARAM id=\"" + id7 + "\" value=\" 2.5abc\"/></DULOPatch>", 7, 2.5f },
         { "out of range kept", "<DULOPatch><PARAM id=\"" + id7 + "\" value=\"-40\"/></DULOPatch>", 7, -40.0f },
+        { "exponent past an int", "<DULOPatch><PARAM id=\"" + id7 + "\" value=\"1e369999885\"/></DULOPatch>", 7,
+          std::numeric_limits<float>::infinity() },
+        { "negative exponent past an int", "<DULOPatch><PARAM id=\"" + id7 + "\" value=\"2e-3699998850\"/></DULOPatch>", 7, 0.0f },
+        { "exponent with leading zeros", "<DULOPatch><PARAM id=\"" + id7 + "\" value=\"1.5e0000000000002\"/></DULOPatch>", 7, 150.0f },
         { "later wins", "<DULOPatch><PARAM id=\"" + id0 + "\" value=\"1\"/><PARAM id=\"" + id0 + "\" value=\"3\"/></DULOPatch>", 0, 3.0f },
         { "other elements skipped", "<DULOPatch><X id=\"" + id0 + "\" value=\"1\"/><PARAM value=\"2\"/><PARAM id=\"p1\" value=\"2\"/></DULOPatch>", 0, 0.5f },
         { "root only", "<DULOPatch name=\"Only\"/>", 5, 0.5f },
