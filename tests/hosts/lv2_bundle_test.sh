@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the built LV2 bundle the way a host sees it through lilv: the URI is
 # listed, the plug-in has one atom input that takes MIDI and two audio
-# outputs, the bundle declares exactly the parameters of the fixture, and the
-# 128 factory programs are offered as presets under their names.
+# outputs, no author e-mail or homepage that points into the bundle, the
+# bundle declares exactly the parameters of the fixture, and the 128 factory
+# programs are offered as presets under their names.
 # Usage: lv2_bundle_test.sh <folder holding DULO.lv2> <uri> <params.tsv> <factory.csv>
 set -euo pipefail
 
@@ -23,6 +24,7 @@ count_ports() {  # count_ports <type> <direction>
 [ "$(count_ports AudioPort OutputPort)" = 2 ] || fail "expected two audio outputs"
 [ "$(count_ports AudioPort InputPort)" = 0 ] || fail "expected no audio input"
 [ "$(count_ports AtomPort InputPort)" = 1 ] || fail "expected one atom input"
+! grep -E '^\s*Author (Email|Homepage):\s*file:' <<<"$info" || fail "the author's e-mail or homepage is a file of the bundle"
 
 ttl="$lv2_dir/DULO.lv2/dsp.ttl"
 awk '/a lv2:InputPort , atom:AtomPort/ { inPort = 1 }
