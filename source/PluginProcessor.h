@@ -96,6 +96,10 @@ public:
     std::atomic<int> currentProgram { 0 };
     std::atomic<float> currentTrim { 1.0f };
     std::atomic<bool> programChangePending { false };
+    // A program was selected off the message thread since the last block,
+    // and a state was restored after it: see announceRestoredValues.
+    std::atomic<bool> programPushedOffMessageThread { false };
+    std::atomic<bool> restoredOverPushedProgram { false };
 
     // The parameter tree's atomic value of each parameter, in definition
     // order; a choice parameter holds its item index. Read lock-free by the
@@ -143,6 +147,7 @@ private:
     void updateStates (double sampleRate) noexcept;
 
     void silenceAll() noexcept;
+    void announceRestoredValues();
     void fillModulation (int numSamples) noexcept;
     void handleMidi (const juce::MidiMessage& message, float bendTavo, float bendPluck);
     // Renders every active voice from renderedTo up to `end` of the block.

@@ -83,6 +83,8 @@ void DuloProcessor::setCurrentProgram (int index)
         if (auto* parameter = apvts.getParameter (paramDefs[j].id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (bankToParam ((int) j, patch.values[j])));
 
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        programPushedOffMessageThread.store (true, std::memory_order_release);
     programChangePending.store (true, std::memory_order_release);
 }
 

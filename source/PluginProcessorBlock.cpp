@@ -55,9 +55,10 @@ HostClock readClock (juce::AudioPlayHead* playHead, double defaultBpm)
 }
 } // namespace
 
-// One block: program change, engine state, modulation, host clock, then
-// 32-sample sub-blocks of MIDI, arpeggiators and voices into the two mono
-// buses, which are conditioned and run through both effect chains.
+// One block: program change, restored values told to the host, engine
+// state, modulation, host clock, then 32-sample sub-blocks of MIDI,
+// arpeggiators and voices into the two mono buses, which are conditioned and
+// run through both effect chains.
 void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -74,6 +75,7 @@ void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     if (programChangePending.exchange (false))
         silenceAll();
+    announceRestoredValues();
     updateStates (sr);
     fillModulation (n);
 

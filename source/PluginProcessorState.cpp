@@ -134,4 +134,32 @@ void DuloProcessor::setStateInformation (const void* data, int sizeInBytes)
         state.removeProperty (attribute, nullptr);
     keepUnnamedParameters (state, apvts.copyState());
     apvts.replaceState (state);
+
+    if (programPushedOffMessageThread.exchange (false, std::memory_order_acq_rel))
+        restoredOverPushedProgram.store (true, std::memory_order_release);
+}
+
+// A host may select a program and then restore a state before the next block
+// (Ardour does both when it reopens a session with DULO on a VST3 track).
+// JUCE 7's VST3 wrapper keeps a parameter change made off the message thread
+// for its next process call, which sends it to the host after the block, and
+// ignores the changes that a restore makes: so it would send the program's
+// values after the restore, and the host would write them back over the
+// restored ones. The wrapper offers no call that flushes or replaces what it
+// keeps; only a later notification of the same parameter replaces the value,
+// and the first block after the restore is the one point that surely comes
+// after the restore and before the wrapper sends (a message posted to the
+// message thread may run after it). So that block tells the host
+// every parameter's restored value once. This runs on the audio thread and
+// takes JUCE's parameter listener locks, as the wrapper itself does there for
+// each change the host automates; it happens only after a restore that
+// followed such a program change, where the host is about to hear of every
+// parameter anyway.
+void DuloProcessor::announceRestoredValues()
+{
+    programPushedOffMessageThread.store (false, std::memory_order_relaxed);
+    if (! restoredOverPushedProgram.exchange (false, std::memory_order_acq_rel))
+        return;
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }

@@ -1,10 +1,12 @@
 #include "PluginProcessor.h"
+#include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -308,4 +310,79 @@ TEST (DuloProcessorState, WellFormedUtf8NamesAreRead)
     ASSERT_EQ (1, processor.patches.size());
     EXPECT_EQ (juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9"), processor.patches[0].name);
     EXPECT_EQ (juce::String::fromUTF8 ("B\xc3\xa4nk"), processor.bankName);
+}
+
+namespace
+{
+// What the host hears of the parameters, as a wrapper listens for it.
+struct HeardValues : juce::AudioProcessorListener
+{
+    std::vector<std::pair<int, float>> heard;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        heard.emplace_back (index, value);
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+};
+} // namespace
+
+// A host that selects a program and then restores a state (Ardour on
+// reopening a session) must hear the restored values after the program's:
+// the first block after such a restore tells it every value once. A program
+// selected on the message thread, a block between the two, or a restore alone
+// needs nothing.
+TEST (DuloProcessorState, TheBlockAfterARestoreOverAProgramTellsTheHostItsValues)
+{
+    struct Case
+    {
+        const char* what;
+        bool programOffMessageThread;
+        bool programOnMessageThread;
+        bool blockBetween;
+        bool told;
+    };
+    const Case cases[] = {
+        { "program off the message thread, then restore", true, false, false, true },
+        { "program on the message thread, then restore", false, true, false, false },
+        { "program off the message thread, a block, then restore", true, false, true, false },
+        { "restore alone", false, false, false, false },
+    };
+
+    DuloProcessor edited;
+    edited.setCurrentProgram (17);
+    setFromHost (*edited.getParameters()[70], 0.6f);
+    setFromHost (*edited.getParameters()[0], 0.7f);
+    const auto state = savedState (edited);
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        h.render (64);
+        if (c.programOffMessageThread)
+            std::thread ([&] { h.processor.setCurrentProgram (17); }).join();
+        if (c.programOnMessageThread)
+            h.processor.setCurrentProgram (17);
+        if (c.blockBetween)
+            h.render (64);
+        restore (h.processor, state);
+
+        HeardValues host;
+        h.processor.addListener (&host);
+        h.render (64);
+        const auto firstBlock = host.heard;
+        host.heard.clear();
+        h.render (64);
+        h.processor.removeListener (&host);
+
+        EXPECT_TRUE (host.heard.empty()) << c.what << ": told again";
+        if (! c.told)
+        {
+            EXPECT_TRUE (firstBlock.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ ((size_t) Dulo::numParams, firstBlock.size()) << c.what;
+        for (const auto& [index, value] : firstBlock)
+            EXPECT_EQ (edited.getParameters()[index]->getValue(), value) << c.what << ", parameter " << index;
+    }
 }
