@@ -78,11 +78,18 @@ public:
 
     const double defaultBpm = 120.0;
 
-    // Held from the destructor's start until the parameter state is gone.
-    // The state's timer runs on the message thread, and a plug-in wrapper
-    // may delete the processor from another thread (the LV2 wrapper always
-    // does): the lock keeps a timer callback from running on a half-deleted
-    // state.
+    // Held from the destructor's start until the parameter tree is gone. The
+    // tree copies changed values into its state on a timer of the message
+    // thread, and a plug-in wrapper may delete the processor on another
+    // thread (JUCE's LV2 wrapper always does). JUCE 7's Timer lets a callback
+    // that the message thread has already picked run on after the timer is
+    // stopped elsewhere, and the tree's callback restarts its timer: only
+    // holding the message thread off keeps a tick from running on a
+    // half-deleted tree, and JUCE 7 offers no way to do that without waiting
+    // for the message thread. JUCE's VST3 wrapper holds the same lock while
+    // it deletes the processor. In a plug-in on Linux the message thread is
+    // the wrapper's own while no editor is open (then it is the host's user
+    // interface thread), so the wait is mostly one message there.
     std::optional<juce::MessageManagerLock> destructionLock;
     juce::AudioProcessorValueTreeState apvts;
 

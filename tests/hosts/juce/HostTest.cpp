@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 
 // The built plug-in as JUCE's own VST3 and LV2 hosting classes see it: its
@@ -415,6 +417,45 @@ TEST_P (JuceHostTest, StateRestoresParametersAndProgram)
     {
         EXPECT_EQ (plugin->getCurrentProgram(), saved);
         EXPECT_EQ (plugin->getProgramName (plugin->getCurrentProgram()), bank[3].name);
+    }
+}
+
+// A host may unload the plug-in from a worker thread while its own message
+// thread waits for that worker. The plug-in holds its own message thread off
+// while it is deleted (its parameter tree flushes on a timer there; the
+// unload tests provoke that race), and that must not wait for the host's
+// message thread. Each round plays blocks whose parameters change for longer
+// than the timer's period, then unloads from a worker while this (the host's
+// message) thread only waits for it.
+// JUCE's VST3 host cannot do that: it deletes a VST3 plug-in on its own
+// message thread (~VST3PluginInstance calls callOnMessageThread).
+TEST_P (JuceHostTest, UnloadsFromAWorkerWhileTheHostWaitsForIt)
+{
+    if (! isLv2())
+        GTEST_SKIP() << "JUCE's VST3 host unloads on its message thread only";
+    constexpr int rounds = 6;
+    constexpr double playedMs = 250.0;
+    plugin.reset();
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        juce::String error;
+        auto instance = Dulo::loadPlugin (*formats, GetParam(), sampleRate, blockSize, error);
+        ASSERT_NE (instance, nullptr) << error.toStdString();
+        Dulo::preparePlugin (*instance, sampleRate, blockSize);
+
+        const auto& hostParams = instance->getParameters();
+        const auto end = juce::Time::getMillisecondCounterHiRes() + playedMs;
+        for (int block = 0; juce::Time::getMillisecondCounterHiRes() < end; ++block)
+        {
+            for (int i = 0; i < 150; i += 7)
+                hostParams[i]->setValueNotifyingHost ((float) ((block + i) % 10) / 10.0f);
+            Dulo::settle (*instance, blockSize, [n = 2]() mutable { return n-- == 0; });
+        }
+
+        auto unloaded = std::async (std::launch::async, [&instance] { instance.reset(); });
+        ASSERT_EQ (unloaded.wait_for (std::chrono::seconds (20)), std::future_status::ready)
+            << "round " << round << ": the unload waits for the host's message thread";
     }
 }
 
