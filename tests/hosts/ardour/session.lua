@@ -24,7 +24,7 @@ local rate = 48000
 -- Lets the engine run a few cycles, so that what the plug-in reports reaches
 -- the host.
 local function settle ()
-    ARDOUR.LuaAPI.usleep (1000000)
+    ARDOUR.LuaAPI.usleep (2000000)
 end
 
 local function start_engine ()
@@ -107,7 +107,7 @@ local function write_view (insert, path)
     file:close ()
 end
 
-local function play_scenario (scenario, view_file)
+local function choose_and_edit (scenario, view_file)
     local insert = dulo_insert ()
     local lines = io.lines (scenario)
     local label = assert (lines ():match ("^program (.+)$"), "the scenario names no program")
@@ -136,7 +136,7 @@ if mode == "play" then
 elseif mode == "create" then
     local scenario, view_file, note = arg[5], arg[6], tonumber (arg[7])
     new_session (note)
-    play_scenario (scenario, view_file)
+    choose_and_edit (scenario, view_file)
     save ()
     print ("saved " .. session_dir)
 elseif mode == "reopen" then
