@@ -78,30 +78,31 @@ float hostValue (DuloProcessor& processor, int index, bool vst3)
     return vst3 ? p.getValue() : p.convertFrom0to1 (p.getValue());
 }
 
-void applyScenario (DuloProcessor& processor, bool edited)
+// Selects the scenario's program and, when `edited`, makes its edits; false
+// when an edit names no parameter.
+bool applyScenario (DuloProcessor& processor, bool edited)
 {
     processor.setCurrentProgram (scenarioProgram);
-    if (! edited)
-        return;
-    for (const auto& edit : scenarioEdits)
-    {
-        auto& p = parameter (processor, indexOfName (processor, edit.name));
-        p.setValueNotifyingHost (p.convertTo0to1 (edit.value));
-    }
-}
-
-int writeScenario (bool vst3, const juce::File& file)
-{
-    DuloProcessor program;
-    applyScenario (program, false);
-    DuloProcessor processor;
-    applyScenario (processor, true);
-    juce::String text = "program " + processor.getProgramName (scenarioProgram) + "\n";
     for (const auto& edit : scenarioEdits)
     {
         const int index = indexOfName (processor, edit.name);
         if (index < 0)
-            return fail (juce::String ("no parameter ") + edit.name);
+            return false;
+        if (edited)
+            parameter (processor, index).setValueNotifyingHost (parameter (processor, index).convertTo0to1 (edit.value));
+    }
+    return true;
+}
+
+int writeScenario (bool vst3, const juce::File& file)
+{
+    DuloProcessor program, processor;
+    if (! applyScenario (program, false) || ! applyScenario (processor, true))
+        return fail ("an edit names no parameter");
+    juce::String text = "program " + processor.getProgramName (scenarioProgram) + "\n";
+    for (const auto& edit : scenarioEdits)
+    {
+        const int index = indexOfName (processor, edit.name);
         if (hostValue (processor, index, vst3) == hostValue (program, index, vst3))
             return fail (juce::String ("the edit of ") + edit.name + " changes nothing in the program");
         text << keyOf (processor, index, vst3) << " " << juce::String (hostValue (processor, index, vst3), 9) << "\n";
