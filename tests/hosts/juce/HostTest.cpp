@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <set>
+#include <thread>
 
 // The built plug-in as JUCE's own VST3 and LV2 hosting classes see it: its
 // parameters, programs, sound and saved state, the same checks for each
@@ -453,7 +454,16 @@ TEST_P (JuceHostTest, UnloadsFromAWorkerWhileTheHostWaitsForIt)
             Dulo::settle (*instance, blockSize, [n = 2]() mutable { return n-- == 0; });
         }
 
-        auto unloaded = std::async (std::launch::async, [&instance] { instance.reset(); });
+        // A detached worker, so that an unload that never ends fails the test
+        // rather than hanging it.
+        std::promise<void> done;
+        auto unloaded = done.get_future();
+        std::thread ([plugin = std::shared_ptr<juce::AudioPluginInstance> (std::move (instance)),
+                      done = std::move (done)]() mutable
+        {
+            plugin.reset();
+            done.set_value();
+        }).detach();
         ASSERT_EQ (unloaded.wait_for (std::chrono::seconds (20)), std::future_status::ready)
             << "round " << round << ": the unload waits for the host's message thread";
     }
