@@ -39,6 +39,9 @@ struct HostClock
     double ppq = 0.0;
 };
 
+// A host that gives no position in beats gives the arpeggiators nothing to
+// step on, playing or not: they run on their own clock then, as without a
+// play head, at the host's tempo when it gives one.
 HostClock readClock (juce::AudioPlayHead* playHead, double defaultBpm)
 {
     HostClock clock { false, false, defaultBpm, 0.0 };
@@ -47,10 +50,13 @@ HostClock readClock (juce::AudioPlayHead* playHead, double defaultBpm)
     const auto position = playHead->getPosition();
     if (! position.hasValue())
         return clock;
+    clock.bpm = position->getBpm().orFallback (defaultBpm);
+    const auto ppq = position->getPpqPosition();
+    if (! ppq.hasValue())
+        return clock;
     clock.hasPosition = true;
     clock.isPlaying = position->getIsPlaying();
-    clock.bpm = position->getBpm().orFallback (defaultBpm);
-    clock.ppq = position->getPpqPosition().orFallback (0.0);
+    clock.ppq = *ppq;
     return clock;
 }
 } // namespace

@@ -504,43 +504,33 @@ TEST (ArpStepping, StoppedTransportTakesNoStepsButEndsTheNote)
     }
 }
 
-TEST (ArpStepping, HostPlayingWithoutPpqCountsEachBlockFromBeatZero)
+TEST (ArpStepping, OwnClockWithoutAHostBeatPositionCountsSubBlocksOfLongBlocks)
 {
-    // ClockDivide 16: beat 0 and sample 6000 of every block are steps. Short
-    // blocks never leave step 0; long ones step twice each.
-    {
-        ArpHost host;
-        host.head.hasPpq = false;
-        for (int key : { 60, 64, 67 })
-            host.press (key, 0);
-        host.run (40000, 512);
-        EXPECT_EQ (expectedLog ({ { 0, 60 } }, 40000, 512), host.tavoLog) << "512-sample blocks";
-    }
-    {
-        ArpHost host;
-        host.head.hasPpq = false;
-        for (int key : { 60, 64, 67 })
-            host.press (key, 0);
-        const auto startsBefore = host.processor.tavoPart.ageCounter;
-        host.run (4 * 8192, 8192);
-        // 3 keys and 2 arpeggio notes a block; the one left sounding is
-        // each block's second.
-        EXPECT_EQ (3u + 4u * 2u, host.processor.tavoPart.ageCounter - startsBefore);
-        EXPECT_EQ ((std::vector<int> { 64 + 128, 60 + 128, 67 + 128, 64 + 128 }), onNotes (host.tavoLog));
-    }
-}
-
-TEST (ArpStepping, OwnClockCountsSubBlocksOfLongBlocks)
-{
-    // No host position, ClockDivide 64: in 512-sample blocks of sixteen
+    // No host position, or one without beats whether the transport plays
+    // or not: the own clock, ClockDivide 64. In 512-sample blocks of sixteen
     // sub-blocks the steps still come every 1500 samples from the key.
-    ArpHost host;
-    host.head.hasPosition = false;
-    host.set (Role::Arpeg1ClockDivide, div64);
-    host.press (60, 0);
-    host.press (64, 0);
-    host.run (20480, 512);
-    EXPECT_EQ (expectedLog (regularSteps (0, 1500, 20480, { 60, 64 }), 20480, 512), host.tavoLog);
+    const struct
+    {
+        const char* what;
+        bool hasPosition;
+        bool playing;
+    } cases[] = {
+        { "no position", false, false },
+        { "playing without beats", true, true },
+        { "stopped without beats", true, false },
+    };
+    for (const auto& c : cases)
+    {
+        ArpHost host;
+        host.head.hasPosition = c.hasPosition;
+        host.head.hasPpq = false;
+        host.head.playing = c.playing;
+        host.set (Role::Arpeg1ClockDivide, div64);
+        host.press (60, 0);
+        host.press (64, 0);
+        host.run (20480, 512);
+        EXPECT_EQ (expectedLog (regularSteps (0, 1500, 20480, { 60, 64 }), 20480, 512), host.tavoLog) << c.what;
+    }
 }
 
 TEST (ArpStepping, OwnClockRunsWhileKeysAreHeldAndRestartsAtBeatZero)
