@@ -1,4 +1,5 @@
 #include "PluginEditorBankFile.h"
+#include "PluginProcessorPatchText.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -308,7 +309,7 @@ BankFileLoad readBankFileData (const juce::MemoryBlock& data, const std::map<juc
     for (uint32_t j = 0; j < m; ++j)
     {
         DuloProcessor::Patch patch;
-        patch.name = names[(int) j].replaceCharacter (',', ' ');
+        patch.name = PatchText::storedName (names[(int) j]);
         const auto trim = factoryTrims.find (patch.name);
         patch.trim = trim != factoryTrims.end() ? trim->second : 1.0f;
 

@@ -63,8 +63,9 @@ struct BankFileLoad
 
 // Parses a bank file's bytes, checking in order: size, magics, parameter
 // count, program count, names, blocks, at least one known handle. Program
-// names get commas turned into blanks and their trim from factoryTrims (1.0
-// for an unknown name); parameters without a block take their default.
+// names get commas and control characters turned into blanks and their trim
+// from factoryTrims (1.0 for an unknown name); parameters without a block
+// take their default.
 // bankName is left empty.
 BankFileLoad readBankFileData (const juce::MemoryBlock& data, const std::map<juce::String, float>& factoryTrims);
 

@@ -60,7 +60,7 @@ PatchFileLoad readPatchXml (const juce::XmlElement* root, const juce::String& fi
     }
 
     const auto name = root->hasAttribute ("name") ? root->getStringAttribute ("name") : fileName;
-    result.patch.name = name.replaceCharacter (',', ' ');
+    result.patch.name = PatchText::storedName (name);
     result.patch.trim = 1.0f;
     result.loaded = true;
     return result;

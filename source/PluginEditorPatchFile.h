@@ -41,7 +41,8 @@ struct PatchFileLoad
 // parameter values already captured into it, see captureCurrent). Ids are
 // matched exactly, the later of two equal ids wins, a missing or unreadable
 // value reads 0, unknown ids are skipped; the name is the root's "name" or
-// else the file name without extension, commas turned into blanks; trim 1.0.
+// else the file name without extension, commas and control characters
+// turned into blanks; trim 1.0.
 // A missing file or a folder: not loaded, no message. Not XML or another
 // root tag (compared ignoring case): not loaded, patchLoadError.
 // On success the caller stores the patch at currentProgram, sets

@@ -54,8 +54,9 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // A patch: a name (never with a comma), one value per parameter in bank
-    // units and in definition order, and an output trim.
+    // A patch: a name (never with a comma or a control character, see
+    // PatchText::storedName), one value per parameter in bank units and in
+    // definition order, and an output trim.
     struct Patch
     {
         juce::String name;

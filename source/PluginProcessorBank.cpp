@@ -95,8 +95,8 @@ const juce::String DuloProcessor::getProgramName (int index)
     return patches.getReference (index).name;
 }
 
-// Trimmed, commas turned into blanks, at most 40 characters; an empty name
-// changes nothing.
+// Trimmed, commas and control characters turned into blanks, at most 40
+// characters; an empty name changes nothing.
 void DuloProcessor::changeProgramName (int index, const juce::String& newName)
 {
     if ((unsigned) index >= (unsigned) patches.size())
@@ -105,7 +105,7 @@ void DuloProcessor::changeProgramName (int index, const juce::String& newName)
     if (trimmed.isEmpty())
         return;
 
-    patches.getReference (index).name = trimmed.replaceCharacter (',', ' ').substring (0, maxNameLength);
+    patches.getReference (index).name = PatchText::storedName (trimmed).substring (0, maxNameLength);
     bankModified = true;
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }

@@ -6,9 +6,20 @@
 #include <string>
 
 // Reading the comma-separated patch lines of the factory data and of the
-// saved bank text.
+// saved bank text, and the names that go into them.
 namespace PatchText
 {
+// A patch name as the bank keeps it: the bank text separates its fields with
+// commas and its patches with line breaks, so a comma and every control
+// character (line breaks, tabs and the like) become blanks.
+inline juce::String storedName (const juce::String& name)
+{
+    juce::String stored;
+    for (auto c : name)
+        stored << (c == ',' || c < 0x20 || (c >= 0x7f && c <= 0x9f) ? juce::juce_wchar (' ') : c);
+    return stored;
+}
+
 // The fields of a line: every comma separates two, nothing is quoted or
 // trimmed.
 inline juce::StringArray fields (const juce::String& line)

@@ -1,4 +1,5 @@
 #include "PluginEditorBankFile.h"
+#include "ProcessorHarness.h"
 #include "TempFolder.h"
 #include "TestData.h"
 
@@ -510,6 +511,7 @@ TEST (DuloBankFile, ProgramNamesAreReadAsUtf16)
         juce::String expected;
     } cases[] = {
         { u"Soft, Warm,", false, "Soft  Warm " },
+        { u"Bright\nPad\r\u0085", false, "Bright Pad  " },
         { std::u16string (u"Cut\0here", 8), false, "Cut" },
         { u"\U0001F3B9 keys", false, juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9 keys")) },
         { u"Esc", true, "Esc" },
@@ -530,6 +532,22 @@ TEST (DuloBankFile, ProgramNamesAreReadAsUtf16)
         EXPECT_EQ (2.0f, result.patches[1].values[0]);
     }
     EXPECT_EQ (300, juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) (longName + u'\0').c_str())).length());
+}
+
+// Line breaks in another tool's program names would split the saved bank
+// text's lines; as blanks the bank comes back whole from a saved state.
+TEST (DuloBankFile, NamesWithLineBreaksComeBackFromASavedState)
+{
+    const auto bytes = handBuiltBank ({ fixtureHandle (0) }, { u"Warm\nPad", u"Next\r\nOne" },
+                                      { { 6, { floatBits (1.0f), floatBits (2.0f) }, u"" } });
+    const auto result = read (bytes);
+    ASSERT_TRUE (result.loaded) << result.error;
+
+    const auto restored = bankThroughSavedState (result.patches);
+    ASSERT_EQ (2, restored.size());
+    EXPECT_EQ (juce::String ("Warm Pad"), restored[0].name);
+    EXPECT_EQ (juce::String ("Next  One"), restored[1].name);
+    EXPECT_EQ (2.0f, restored[1].values[0]);
 }
 
 TEST (DuloBankFile, SavedNamesAreCutAt254Units)

@@ -1,4 +1,5 @@
 #include "PluginEditorPatchFile.h"
+#include "ProcessorHarness.h"
 #include "TempFolder.h"
 #include "TestData.h"
 
@@ -159,6 +160,7 @@ TEST (DuloPatchFile, NameComesFromTheRootOrTheFile)
         { "Bright Pad.dulopatch", "<DULOPatch/>", "Bright Pad" },
         { "Soft,Keys.dulopatch", "<DULOPatch/>", "Soft Keys" },
         { "x.dulopatch", "<DULOPatch name=\"A,B, C,\"/>", "A B  C " },
+        { "x.dulopatch", "<DULOPatch name=\"Lead&#10;Pad&#13;&#9;Two&#x85;\"/>", "Lead Pad  Two " },
         { "x.dulopatch", "<DULOPatch name=\"\"/>", "" },
         { "x.dulopatch", "<DULOPatch name=\"  spaced  \"/>", "  spaced  " },
     };
@@ -171,6 +173,23 @@ TEST (DuloPatchFile, NameComesFromTheRootOrTheFile)
         EXPECT_EQ (c.expected, result.patch.name) << c.root;
         EXPECT_EQ (currentPatch().values, result.patch.values);
     }
+}
+
+// A line break written as a character reference in the name would split the
+// saved bank text's line; as a blank the patch keeps its whole name.
+TEST (DuloPatchFile, NameWithALineBreakComesBackFromASavedState)
+{
+    TempFolder temp;
+    const auto result = loadText (temp, "x.dulopatch", document ("<DULOPatch name=\"Warm&#10;Pad\"/>"));
+    ASSERT_TRUE (result.loaded);
+
+    DuloProcessor processor;
+    auto bank = processor.patches;
+    bank.getReference (5) = result.patch;
+    const auto restored = bankThroughSavedState (bank);
+    ASSERT_EQ (bank.size(), restored.size());
+    EXPECT_EQ (juce::String ("Warm Pad"), restored[5].name);
+    EXPECT_EQ (bank[6].name, restored[6].name);
 }
 
 TEST (DuloPatchFile, OtherFilesAreRefused)

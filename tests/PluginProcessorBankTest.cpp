@@ -104,6 +104,7 @@ TEST (DuloProcessorBank, ProgramNames)
     } cases[] = {
         { " Warm,Pad ", "Warm Pad" },
         { "Lead,", "Lead " },
+        { "Two\nLines\r\tTab", "Two Lines  Tab" },
         { juce::String::repeatedString ("abcde", 10), juce::String::repeatedString ("abcde", 8) },
         { twoByte, twoByte },
         { twoByte + "x", twoByte },

@@ -69,3 +69,18 @@ struct ProcessorHarness
         return buffer;
     }
 };
+
+// The bank that a restored state gives back when it was saved with
+// `patches` as a changed bank.
+inline juce::Array<DuloProcessor::Patch> bankThroughSavedState (const juce::Array<DuloProcessor::Patch>& patches)
+{
+    DuloProcessor source;
+    source.patches = patches;
+    source.bankModified = true;
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    DuloProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    return restored.patches;
+}
