@@ -4,9 +4,12 @@
 #include "PluginEditorLayout.h"
 #include "PluginProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int panelSize = 690;
+constexpr float cornerUnits = 18.0f;
 
 const std::array<juce::Rectangle<int>, 8> buttonAreas { {
     { 16, 656, 72, 22 },   // LOAD PATCH
@@ -50,9 +53,11 @@ DuloEditor::DuloEditor (DuloProcessor& p)
     : AudioProcessorEditor (p), panel (p)
 {
     addAndMakeVisible (panel);
-    setResizable (true, true);
-    setResizeLimits (panelSize / 2, panelSize / 2, panelSize * 2, panelSize * 2);
-    getConstrainer()->setFixedAspectRatio (1.0);
+    addAndMakeVisible (corner);
+    sizeLimits.setSizeLimits (panelSize / 2, panelSize / 2, panelSize * 2, panelSize * 2);
+    sizeLimits.setFixedAspectRatio (1.0);
+    setResizable (true, false);
+    setConstrainer (&sizeLimits);
     setSize (panelSize, panelSize);
 }
 
@@ -63,9 +68,14 @@ void DuloEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::black);
 }
 
-// The panel keeps its size at the origin and is scaled by width alone.
+// The panel keeps its size at the origin and is scaled by width alone; the
+// corner resizer covers the panel's last 18 units each way, rounded down.
 void DuloEditor::resized()
 {
+    const float scale = (float) getWidth() / (float) panelSize;
     panel.setBounds (0, 0, panel.getWidth(), panel.getHeight());
-    panel.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) panelSize));
+    panel.setTransform (juce::AffineTransform::scale (scale));
+
+    const int cornerSize = (int) std::floor (cornerUnits * scale);
+    corner.setBounds (getWidth() - cornerSize, getHeight() - cornerSize, cornerSize, cornerSize);
 }

@@ -98,7 +98,10 @@ private:
 };
 
 // The plug-in window: square, 345 to 1380 pixels wide, showing the panel
-// scaled uniformly by width / 690.
+// scaled uniformly by width / 690. Its corner resizer scales with the panel:
+// JUCE's own keeps 18 pixels at every size and covered part of SAVE BANK
+// below 690 pixels, while 18 panel units fit beside and below the button row
+// at any size.
 class DuloEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -109,6 +112,8 @@ public:
     void resized() override;
 
     DuloPanel panel;
+    juce::ComponentBoundsConstrainer sizeLimits;
+    juce::ResizableCornerComponent corner { this, &sizeLimits };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DuloEditor)

@@ -181,7 +181,9 @@ TEST (Editor, OpensSquareAtUnitScale)
     EXPECT_EQ (e.panel.getBounds(), juce::Rectangle<int> (690, 690));
     EXPECT_TRUE (e.panel.getTransform().isIdentity());
     EXPECT_TRUE (e.editor.isResizable());
-    EXPECT_NE (e.editor.resizableCorner, nullptr);
+    EXPECT_TRUE (e.editor.corner.isVisible());
+    EXPECT_EQ (e.editor.corner.getBounds(), juce::Rectangle<int> (672, 672, 18, 18));
+    EXPECT_EQ (e.editor.resizableCorner, nullptr) << "the editor's own corner resizer takes the place of JUCE's";
 }
 
 // The panel stays 690 x 690 at the origin and is scaled by width / 690.
@@ -299,6 +301,35 @@ TEST (Editor, PanelStacksRangesAboveTheKeys)
         expected.push_back (row);
     expected.insert (expected.end(), { 143, 142, 144 });
     EXPECT_EQ (order, expected);
+}
+
+// The corner resizer scales with the panel, so at no size does it lie over a
+// control or a button: a press anywhere on them, their last pixel too,
+// reaches the panel, and a press on the resizer reaches the resizer.
+TEST (Editor, CornerResizerLiesOverNoControl)
+{
+    OpenEditor e;
+    e.editor.setVisible (true);
+    std::vector<juce::Rectangle<int>> areas (e.panel.buttons.begin(), e.panel.buttons.end());
+    for (const auto& def : controlDefs)
+        areas.push_back ({ def.bounds[0], def.bounds[1], def.bounds[2], def.bounds[3] });
+
+    for (const int width : { 345, 400, 517, 690, 1000, 1380 })
+    {
+        e.editor.setSize (width, width);
+        const auto s = (float) width / 690.0f;
+        const auto corner = e.editor.corner.getBounds().toFloat();
+        EXPECT_GE (corner.getWidth(), 8.0f) << width;
+        EXPECT_EQ (corner.getBottomRight(), juce::Point<float> ((float) width, (float) width)) << width;
+        EXPECT_EQ (e.editor.getComponentAt (corner.getCentre()), &e.editor.corner) << width;
+        for (const auto& area : areas)
+        {
+            const auto shown = area.toFloat() * s;
+            EXPECT_FALSE (corner.intersects (shown)) << width << ": " << area.toString();
+            const auto lastPixel = shown.getBottomRight() - juce::Point<float> (0.5f, 0.5f);
+            EXPECT_NE (e.editor.getComponentAt (lastPixel), &e.editor.corner) << width << ": " << area.toString();
+        }
+    }
 }
 
 // A window point (x, y) reaches the panel at (x / s, y / s), so each control
