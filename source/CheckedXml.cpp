@@ -1,6 +1,6 @@
 #include "CheckedXml.h"
 
-#include <string_view>
+#include <cstring>
 
 namespace Dulo
 {
@@ -38,23 +38,69 @@ bool isWellFormedUtf8 (const unsigned char* bytes, int length) noexcept
     return true;
 }
 
+namespace
+{
+using Chars = juce::String::CharPointerType;
+
+bool startsWith (Chars text, const char* start) noexcept
+{
+    return text.compareUpTo (juce::CharPointer_ASCII (start), (int) std::strlen (start)) == 0;
+}
+
+// Past the white space, comments and processing instructions that JUCE's
+// reader passes over between pieces of markup, the same way it does; an
+// unterminated comment or instruction runs to the end.
+Chars skipIgnorable (Chars text) noexcept
+{
+    for (;;)
+    {
+        text.incrementToEndOfWhitespace();
+        const char* close = nullptr;
+        if (startsWith (text, "<!--"))
+            text += 4, close = "-->";
+        else if (startsWith (text, "<?"))
+            text += 2, close = "?>";
+        else
+            return text;
+
+        const auto end = text.indexOf (juce::CharPointer_ASCII (close));
+        if (end < 0)
+            return text.findTerminatingNull();
+        text += end + (int) std::strlen (close);
+    }
+}
+
+// Whether JUCE's reader could loop forever on the text. Inside an element it
+// does when, after a processing instruction and whatever it passes over
+// with it, text follows rather than markup: it steps back to the
+// instruction to read that text and stops at it again. Looking at every
+// "<?" from the root element on covers each place it can meet one there,
+// entity names it re-reads as markup included. A document type is refused
+// outright: expanding one of its entities can loop for good too.
+bool mayHangReader (const juce::String& text) noexcept
+{
+    auto at = skipIgnorable (text.getCharPointer());
+    if (startsWith (at, "<!DOCTYPE"))
+        return true;
+
+    for (; ! (at = juce::CharacterFunctions::find (at, juce::CharPointer_ASCII ("<?"))).isEmpty(); ++at)
+    {
+        const auto next = *skipIgnorable (at);
+        if (next != 0 && next != '<')
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseCheckedXml (const char* text, int length)
 {
     if (length <= 0 || ! isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (text), length))
         return {};
 
-    std::string_view view (text, (size_t) length);
-    const auto start = view.find_first_not_of (" \t\r\n");
-    if (start != std::string_view::npos && view.compare (start, 2, "<?") == 0)
-    {
-        const auto end = view.find ("?>", start + 2);
-        if (end == std::string_view::npos)
-            return {};
-        view.remove_prefix (end + 2);
-    }
-    if (view.find ("<?") != std::string_view::npos)
+    const auto xml = juce::String::fromUTF8 (text, length);
+    if (mayHangReader (xml))
         return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
+    return juce::parseXML (xml);
 }
 } // namespace Dulo

@@ -4,6 +4,7 @@
 #include "PluginProcessorPatchText.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Dulo
 {
@@ -68,8 +69,29 @@ PatchFileLoad readPatchXml (const juce::XmlElement* root, const juce::String& fi
 
 namespace
 {
-// The file's XML (after an optional byte-order mark), or null when it is
-// not XML that JUCE's reader can take safely.
+bool hasUtf16ByteOrderMark (const unsigned char* bytes, int length) noexcept
+{
+    return length >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+}
+
+// The text after a UTF-16 byte-order mark, read in the mark's byte order up
+// to the first zero character; pairs of surrogates become one character.
+juce::String utf16Text (const unsigned char* bytes, int length)
+{
+    const bool bigEndian = bytes[0] == 0xfe;
+    std::vector<juce::CharPointer_UTF16::CharType> units;
+    for (int i = 2; i + 1 < length; i += 2)
+    {
+        const int high = bigEndian ? bytes[i] : bytes[i + 1], low = bigEndian ? bytes[i + 1] : bytes[i];
+        units.push_back ((juce::CharPointer_UTF16::CharType) ((high << 8) | low));
+    }
+    units.push_back (0);
+    return juce::String (juce::CharPointer_UTF16 (units.data()));
+}
+
+// The file's XML, or null when it is not XML that JUCE's reader can take
+// safely. Like that reader, this takes UTF-16 after its byte-order mark and
+// otherwise UTF-8 after an optional mark, and ends the text at a zero byte.
 std::unique_ptr<juce::XmlElement> fileXml (const juce::File& file)
 {
     juce::MemoryBlock data;
@@ -77,10 +99,14 @@ std::unique_ptr<juce::XmlElement> fileXml (const juce::File& file)
         return {};
     auto* bytes = static_cast<const unsigned char*> (data.getData());
     int length = (int) data.getSize();
+    if (hasUtf16ByteOrderMark (bytes, length))
+    {
+        const auto text = utf16Text (bytes, length);
+        return parseCheckedXml (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    }
     if (length >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
         bytes += 3, length -= 3;
-    if (std::find (bytes, bytes + length, 0) != bytes + length)
-        return {};
+    length = (int) (std::find (bytes, bytes + length, 0) - bytes);
     return parseCheckedXml (reinterpret_cast<const char*> (bytes), length);
 }
 } // namespace

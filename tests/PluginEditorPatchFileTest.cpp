@@ -44,6 +44,18 @@ juce::String document (const juce::String& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body;
 }
+
+// The bytes of a UTF-16 file: its byte-order mark, then the units.
+std::string utf16File (const std::u16string& units, bool bigEndian)
+{
+    std::string bytes;
+    for (const char16_t unit : std::u16string (1, u'\xfeff') + units)
+    {
+        const char high = (char) (unit >> 8), low = (char) (unit & 0xff);
+        bytes += bigEndian ? std::string { high, low } : std::string { low, high };
+    }
+    return bytes;
+}
 } // namespace
 
 TEST (DuloPatchFile, SavedDocumentHasOneLinePerParameter)
@@ -200,7 +212,12 @@ TEST (DuloPatchFile, OtherFilesAreRefused)
     const std::string texts[] = { "", "not xml at all", "<DULOPatch><PARAM", "<?xml version=\"1.0\"?>\n<Patch name=\"x\"/>",
                                   bankStart + std::string (300, '\0'),
                                   "<DULOPatch name=\"a\xff",                        // a broken last UTF-8 sequence
-                                  "<DULOPatch name=\"a,\xac" "b\"/>" };           // a stray continuation byte
+                                  "<DULOPatch name=\"a,\xac" "b\"/>",            // a stray continuation byte
+                                  "<?" "?><DULOPatch name=\"\"><?" "?>7",             // the input that hung the reader
+                                  "<DULOPatch><!--x--><?p?><!--y-->\n7</DULOPatch>",
+                                  "<!DOCTYPE d [<!ENTITY e \"ab;&c\">]><DULOPatch name=\"&e;\"/>",
+                                  utf16File (u"<?" "?><DULOPatch name=\"\"><?" "?>7", false),
+                                  utf16File (u"<DULOPatch name=\"\xd83c\"/>", true) };   // a lone surrogate
     const auto file = temp.dir.getChildFile ("bad.dulopatch");
     for (const auto& text : texts)
     {
@@ -221,6 +238,39 @@ TEST (DuloPatchFile, OtherFilesAreRefused)
         const auto result = Dulo::loadPatchFile (file, currentPatch());
         EXPECT_FALSE (result.loaded);
         EXPECT_EQ (juce::String(), result.error);
+    }
+}
+
+TEST (DuloPatchFile, FilesJucesReaderTakesLoad)
+{
+    TempFolder temp;
+    const std::string id (Dulo::paramDefs[0].id);
+    const std::string patch ("<DULOPatch name=\"Caf\xc3\xa9 \xf0\x9f\x8e\xb9\"><PARAM id=\"" + id + "\" value=\"0.25\"/></DULOPatch>");
+    const std::u16string patch16 (u"<DULOPatch name=\"Caf\u00e9 \U0001f3b9\"><PARAM id=\"" + std::u16string (id.begin(), id.end())
+                                  + u"\" value=\"0.25\"/></DULOPatch>");
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        { "UTF-8 with a byte-order mark", "\xef\xbb\xbf" + patch },
+        { "UTF-16, little-endian", utf16File (patch16, false) },
+        { "UTF-16, big-endian, with a declaration", utf16File (u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n" + patch16, true) },
+        { "a trailing zero byte", patch + std::string (1, '\0') },
+        { "bytes after a zero byte", patch + std::string ("\0<?p?>7\xff", 8) },
+        { "<? inside a comment before the root", "<!-- saved from <?xml version=\"1.0\"?> text -->\n" + patch },
+        { "instructions before the root", "<?xml version=\"1.0\"?><?style x?>\n<!--c--><?p?>" + patch },
+        { "an instruction before markup", patch.substr (0, patch.find ("<PARAM")) + "<?p?> <!--c-->" + patch.substr (patch.find ("<PARAM")) },
+    };
+    const auto file = temp.dir.getChildFile ("odd.dulopatch");
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+        const auto result = Dulo::loadPatchFile (file, currentPatch());
+        ASSERT_TRUE (result.loaded) << c.what;
+        EXPECT_EQ (juce::String::fromUTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb9"), result.patch.name) << c.what;
+        EXPECT_FLOAT_EQ (0.25f, result.patch.values[0]) << c.what;
+        EXPECT_FLOAT_EQ (0.5f, result.patch.values[1]) << c.what;
     }
 }
 
