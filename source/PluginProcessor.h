@@ -158,6 +158,8 @@ private:
     void announceRestoredValues();
     void fillModulation (int numSamples) noexcept;
     void handleMidi (const juce::MidiMessage& message, float bendTavo, float bendPluck);
+    // Applies the note-offs that waited for the sub-block before `start`.
+    void endSlice (int start) noexcept;
     // Renders every active voice from renderedTo up to `end` of the block.
     void renderVoicesTo (int end) noexcept;
     void conditionBuses (int numSamples) noexcept;

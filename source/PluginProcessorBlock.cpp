@@ -98,14 +98,16 @@ void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     pluckBus.clear (0, 0, n);
 
     // The voices render lazily: up to a sub-block's start only when a MIDI
-    // message or an arpeggiator note is about to reach them there, else on
-    // through the next sub-blocks in one call (a voice renders the same
+    // message or an arpeggiator note is about to reach them there, or a
+    // note-off waits there for the end of its note's first sub-block; else
+    // on through the next sub-blocks in one call (a voice renders the same
     // samples in one call as in pieces).
     renderedTo = 0;
     auto event = midi.cbegin();
     for (int start = 0; start < n; start += subBlock)
     {
         const int count = std::min (subBlock, n - start);
+        endSlice (start);
         for (; event != midi.cend() && (*event).samplePosition < start + count; ++event)
         {
             renderVoicesTo (start);
@@ -264,12 +266,12 @@ void DuloProcessor::handleMidi (const juce::MidiMessage& message, float bendTavo
         }
         if (inTavo)
         {
-            tavoPart.noteOff (key, tavoState, monoMode[0], retrigger[0]);
+            tavoPart.sliceNoteOff (key, tavoState, monoMode[0], retrigger[0]);
             arps[0].noteOff (key);
         }
         if (inPluck)
         {
-            pluckPart.noteOff (key, pluckState, monoMode[1], retrigger[1]);
+            pluckPart.sliceNoteOff (key, pluckState, monoMode[1], retrigger[1]);
             arps[1].noteOff (key);
         }
         return;
@@ -285,6 +287,16 @@ void DuloProcessor::handleMidi (const juce::MidiMessage& message, float bendTavo
         tavoState.bend = bendTavo * wheel / 12.0f;
         pluckState.bend = bendPluck * wheel / 12.0f;
     }
+}
+
+// A note-off that reached a voice in the sub-block that started it applies
+// here, at the start of the next one, once that sub-block has rendered.
+void DuloProcessor::endSlice (int start) noexcept
+{
+    if (tavoPart.endingsWaiting() || pluckPart.endingsWaiting())
+        renderVoicesTo (start);
+    tavoPart.nextSlice (tavoState, retrigger[0]);
+    pluckPart.nextSlice (pluckState, retrigger[1]);
 }
 
 void DuloProcessor::renderVoicesTo (int end) noexcept

@@ -715,3 +715,25 @@ TEST (ArpStepping, VoicesPlayAlikeInOneCallOrOnePerSubBlock)
     };
     EXPECT_TRUE (sounds (fewest.first) && sounds (fewest.second));
 }
+
+// At 72000 BPM and ClockDivide 16 a step comes every 10 samples, so most
+// arpeggio notes end in the sub-block that starts them: each still holds
+// its gate through that sub-block and releases at the start of the next.
+TEST (ArpStepping, NotesShorterThanASubBlockHoldThroughIt)
+{
+    ArpHost host;
+    host.head.bpm = 72000.0;
+    host.press (60, 0);
+
+    const auto gatedArpNotes = [&host]
+    {
+        const auto& voices = host.processor.tavoPart.voices;
+        return std::count_if (voices.begin(), voices.end(),
+                              [] (const auto& v) { return v.active && v.gate && v.note >= 128; });
+    };
+    host.run (32, 32);
+    EXPECT_EQ (4, gatedArpNotes()) << "steps at 0, 10, 20 and 30";
+    host.run (64, 32);
+    EXPECT_EQ (3, gatedArpNotes()) << "steps at 40, 50 and 60; the first sub-block's notes released";
+    EXPECT_TRUE (keySounds (host.processor, 60));
+}

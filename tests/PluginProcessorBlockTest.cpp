@@ -70,17 +70,87 @@ TEST (DuloProcessorBlock, NotesTakeEffectAtTheStartOfTheirSubBlock)
         h.render (64);
         EXPECT_EQ (0, activeVoices (h.processor, true));
     }
-    {
-        // Released before it renders, the note releases from level 0 and so
-        // ends on its first sample.
-        ProcessorHarness h;
+}
+
+namespace
+{
+// Pluck only over the whole keyboard: the Tavo range is emptied.
+void pluckOnly (ProcessorHarness& h)
+{
+    h.setRole (Role::Osc1LowerRange, 10.0f);
+    h.setRole (Role::Osc1UpperRange, 0.0f);
+}
+
+// One engine's bus over blocks of the given sizes and events, end to end,
+// with the engine's voice 0 gate at the end.
+struct BusRun
+{
+    std::vector<float> bus;
+    bool gate;
+};
+
+BusRun runBus (bool tavo, bool mono, const std::vector<std::pair<int, Events>>& blocks)
+{
+    ProcessorHarness h;
+    if (tavo)
         tavoOnly (h);
-        h.setRole (Role::Osc1Release, 5.0f);
-        h.render (64, { { 3, on (60) }, { 20, off (60) } });
-        const auto& v = h.processor.tavoPart.voices[0];
-        EXPECT_FALSE (v.gate);
-        EXPECT_FALSE (v.active);
-        EXPECT_EQ (-1, firstNonZero (h.processor.tavoBus, 64));
+    else
+        pluckOnly (h);
+    h.setRole (tavo ? Role::Osc1MonoPoly : Role::Osc2Mono, mono ? 0.0f : 10.0f);
+    h.processor.modRandom.setSeed (4321);
+    for (auto& voice : h.processor.tavoPart.voices)
+        voice.rng.setSeed (99);
+    BusRun run;
+    for (const auto& [size, events] : blocks)
+    {
+        h.render (size, events);
+        EXPECT_EQ (mono, h.processor.monoMode[tavo ? 0 : 1]);
+        const auto& bus = tavo ? h.processor.tavoBus : h.processor.pluckBus;
+        run.bus.insert (run.bus.end(), bus.getReadPointer (0), bus.getReadPointer (0) + size);
+    }
+    run.gate = tavo ? (bool) h.processor.tavoPart.voices[0].gate : h.processor.pluckPart.voices[0].gate;
+    return run;
+}
+
+float peak (const std::vector<float>& x)
+{
+    float p = 0.0f;
+    for (float v : x)
+        p = std::max (p, std::abs (v));
+    return p;
+}
+} // namespace
+
+// A note-off in the sub-block of its note-on applies at the start of the
+// next sub-block: the note sounds exactly as one released there.
+TEST (DuloProcessorBlock, ANoteShorterThanASubBlockSoundsThroughIt)
+{
+    const struct
+    {
+        const char* what;
+        bool tavo, mono;
+        std::vector<std::pair<int, Events>> shortNote, releasedNext;
+    } cases[] = {
+        { "Tavo, 15 samples", true, false, { { 512, { { 3, on (60) }, { 18, off (60) } } } },
+          { { 512, { { 3, on (60) }, { 32, off (60) } } } } },
+        { "Pluck, 15 samples", false, false, { { 512, { { 3, on (60) }, { 18, off (60) } } } },
+          { { 512, { { 3, on (60) }, { 32, off (60) } } } } },
+        { "Tavo mono, same sample", true, true, { { 512, { { 40, on (60) }, { 40, off (60) } } } },
+          { { 512, { { 40, on (60) }, { 64, off (60) } } } } },
+        { "Pluck mono, 15 samples", false, true, { { 512, { { 3, on (60) }, { 18, off (60) } } } },
+          { { 512, { { 3, on (60) }, { 32, off (60) } } } } },
+        { "Tavo, in a block's last sub-block", true, false, { { 48, { { 33, on (60) }, { 47, off (60) } } }, { 256, {} } },
+          { { 48, { { 33, on (60) } } }, { 256, { { 0, off (60) } } } } },
+        { "Pluck, in a block's last sub-block", false, false, { { 48, { { 33, on (60) }, { 47, off (60) } } }, { 256, {} } },
+          { { 48, { { 33, on (60) } } }, { 256, { { 0, off (60) } } } } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto shortNote = runBus (c.tavo, c.mono, c.shortNote);
+        const auto releasedNext = runBus (c.tavo, c.mono, c.releasedNext);
+        EXPECT_GT (peak (shortNote.bus), 0.01f) << c.what;
+        EXPECT_EQ (releasedNext.bus, shortNote.bus) << c.what;
+        EXPECT_FALSE (shortNote.gate) << c.what;
     }
 }
 

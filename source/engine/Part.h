@@ -128,14 +128,33 @@ inline void returnTo (PluckVoice& v, int note, float velocity, const PluckState&
 // returns to the last key still held when the sounding one is released.
 // Note numbers are compared whole, so a key (0..127) and an arpeggiator
 // note (key + 128) never release each other.
+//
+// Slices: a caller that renders in slices ends each one with nextSlice()
+// and sends its note-offs through sliceNoteOff(). A note-off that reaches a
+// voice started in the present slice then waits, and nextSlice() applies it
+// (a release, or in mono the return to the last held key), so the voice
+// renders the slice it starts in before it releases; a note-on that takes
+// the voice again cancels the wait. Any other note-off acts at once, as
+// noteOff() always does.
 template <typename Voice, int N>
 struct Part
 {
+    // What a voice does when the present slice ends.
+    enum class Ending : uint8_t
+    {
+        none,
+        release,
+        monoReturn
+    };
+
     std::array<Voice, N> voices;
     std::vector<int32_t> heldNotes;
     float lastPitch = -100.0f;   // glide source of the next note; -100 = none
     float heldVelocity = 1.0f;   // velocity of the last mono note-on
     uint32_t ageCounter = 0;
+    std::array<bool, N> startedInSlice {};
+    std::array<Ending, N> endings {};
+    bool sliceMarked = false;    // some voice started, or waits to end
 
     // Room for more keys than hands can hold, so playing never allocates.
     Part() { heldNotes.reserve (256); }
@@ -148,9 +167,11 @@ struct Part
             monoNoteOn (note, velocity, state, retrigger);
             return;
         }
-        auto& v = voices[(size_t) chooseVoice()];
+        const int i = chooseVoice();
+        auto& v = voices[(size_t) i];
         PartVoice::startPoly (v, note, velocity, state, lastPitch);
         remember (v, note);
+        markStart (i);
     }
 
     template <typename State>
@@ -166,6 +187,60 @@ struct Part
                 PartVoice::release (v);
     }
 
+    template <typename State>
+    void sliceNoteOff (int note, const State& state, bool mono, bool retrigger) noexcept
+    {
+        if (mono)
+        {
+            auto& v = voices[0];
+            if (! (startedInSlice[0] && v.active && v.gate && v.note == note))
+            {
+                monoNoteOff (note, state, retrigger);
+                return;
+            }
+            forget (note);
+            endings[0] = Ending::monoReturn;
+            return;
+        }
+        for (int i = 0; i < N; ++i)
+        {
+            auto& v = voices[(size_t) i];
+            if (! (v.active && v.gate && v.note == note))
+                continue;
+            if (startedInSlice[(size_t) i])
+                endings[(size_t) i] = Ending::release;
+            else
+                PartVoice::release (v);
+        }
+    }
+
+    // True when some voice waits to end with the present slice: render the
+    // slice before nextSlice().
+    bool endingsWaiting() const noexcept
+    {
+        return sliceMarked
+               && std::any_of (endings.begin(), endings.end(), [] (Ending e) { return e != Ending::none; });
+    }
+
+    // Ends the present slice: the waiting note-offs apply, in voice order.
+    template <typename State>
+    void nextSlice (const State& state, bool retrigger) noexcept
+    {
+        if (! sliceMarked)
+            return;
+        sliceMarked = false;
+        for (int i = 0; i < N; ++i)
+        {
+            const auto ending = endings[(size_t) i];
+            startedInSlice[(size_t) i] = false;
+            endings[(size_t) i] = Ending::none;
+            if (ending == Ending::release)
+                PartVoice::release (voices[(size_t) i]);
+            else if (ending == Ending::monoReturn)
+                endMonoNote (state, retrigger);
+        }
+    }
+
     // Silences every voice and forgets the held keys and the glide source.
     void reset() noexcept
     {
@@ -178,6 +253,9 @@ struct Part
         }
         heldNotes.clear();
         lastPitch = -100.0f;
+        startedInSlice.fill (false);
+        endings.fill (Ending::none);
+        sliceMarked = false;
     }
 
     int chooseVoice() const noexcept
@@ -204,6 +282,13 @@ private:
         lastPitch = notePitch (note);
     }
 
+    void markStart (int i) noexcept
+    {
+        startedInSlice[(size_t) i] = true;
+        endings[(size_t) i] = Ending::none;
+        sliceMarked = true;
+    }
+
     template <typename State>
     void monoNoteOn (int note, float velocity, const State& state, bool retrigger)
     {
@@ -215,6 +300,7 @@ private:
         const float glideFrom = v.active ? v.pitch : lastPitch;
         PartVoice::startMono (v, note, velocity, state, glideFrom, legato);
         remember (v, note);
+        markStart (0);
     }
 
     template <typename State>
@@ -222,8 +308,14 @@ private:
     {
         auto& v = voices[0];
         forget (note);
-        if (v.note != note)
-            return;
+        if (v.note == note)
+            endMonoNote (state, retrigger);
+    }
+
+    template <typename State>
+    void endMonoNote (const State& state, bool retrigger) noexcept
+    {
+        auto& v = voices[0];
         if (heldNotes.empty())
             PartVoice::release (v);
         else

@@ -289,6 +289,112 @@ TEST_F (TavoPartTest, GlideSources)
     EXPECT_EQ (between, mono.voices[0].pitch);
 }
 
+namespace
+{
+// Keys of one slice, sent as a slicing caller sends them, then what the
+// voices do within the slice and after nextSlice() ends it.
+struct SliceScenario
+{
+    const char* what;
+    bool retrigger;
+    std::vector<KeyEvent> earlierSlice;
+    std::vector<KeyEvent> slice;
+    std::vector<VoiceView> during;
+    std::vector<VoiceView> after;
+};
+
+template <typename PartType, typename State>
+void playSlice (PartType& part, const std::vector<KeyEvent>& keys, const State& state, bool retrigger)
+{
+    for (const auto& k : keys)
+    {
+        if (k.down)
+            part.noteOn (k.note, k.velocity, state, k.mono, retrigger);
+        else
+            part.sliceNoteOff (k.note, state, k.mono, retrigger);
+    }
+}
+} // namespace
+
+TEST_F (TavoPartTest, ANoteOffWaitsForTheEndOfItsNotesFirstSlice)
+{
+    const SliceScenario cases[] = {
+        { "poly: on and off in one slice", false, {}, { on (60), off (60) }, { held (0, 60) }, { released (0, 60) } },
+        { "poly: off a slice later acts at once", false, { on (60) }, { off (60) }, { released (0, 60) },
+          { released (0, 60) } },
+        { "poly: only the voice started in the slice waits", false, { on (60) }, { on (60), off (60) },
+          { released (0, 60), held (1, 60) }, { released (0, 60), released (1, 60) } },
+        { "poly: the key again takes a new voice, which holds", false, {}, { on (60), off (60), on (60) },
+          { held (0, 60), held (1, 60) }, { released (0, 60), held (1, 60) } },
+        { "poly: a steal of the waiting voice cancels its release", false, {},
+          std::vector<KeyEvent> { on (60), off (60) } + keysDown (40, 11) + std::vector<KeyEvent> { on (70) },
+          { held (0, 70), held (11, 50) }, { held (0, 70), held (11, 50) } },
+        { "mono: on and off in one slice", false, {}, { monoOn (60), monoOff (60) }, { held (0, 60) },
+          { released (0, 60) } },
+        { "mono: a short legato note returns to the held key", false, { monoOn (60) }, { monoOn (64), monoOff (64) },
+          { held (0, 64) }, { held (0, 60) } },
+        { "mono retrigger: a short note returns to the held key", true, { monoOn (60) },
+          { monoOn (64), monoOff (64) }, { held (0, 64) }, { held (0, 60) } },
+        { "mono: a next key in the slice cancels the wait", false, {}, { monoOn (60), monoOff (60), monoOn (64) },
+          { held (0, 64) }, { held (0, 64) } },
+        { "mono: the key again in the slice holds", false, {}, { monoOn (60), monoOff (60), monoOn (60) },
+          { held (0, 60) }, { held (0, 60) } },
+        { "mono: another key's off does not wait", false, { monoOn (60) }, { monoOn (64), monoOff (60) },
+          { held (0, 64) }, { held (0, 64) } },
+    };
+    for (const auto& c : cases)
+    {
+        Part<TavoVoice, 12> pool;
+        playSlice (pool, c.earlierSlice, state, c.retrigger);
+        pool.nextSlice (state, c.retrigger);
+        playSlice (pool, c.slice, state, c.retrigger);
+        expectVoices (pool, c.during, c.what);
+        pool.nextSlice (state, c.retrigger);
+        expectVoices (pool, c.after, c.what);
+        EXPECT_FALSE (pool.endingsWaiting()) << c.what;
+    }
+}
+
+TEST_F (TavoPartTest, EndingsWaitOnlyUntilTheSliceEndsOrAReset)
+{
+    part.noteOn (60, 1.0f, state, false, false);
+    EXPECT_FALSE (part.endingsWaiting()) << "a start alone needs no render";
+    part.sliceNoteOff (60, state, false, false);
+    EXPECT_TRUE (part.endingsWaiting());
+    part.reset();
+    EXPECT_FALSE (part.endingsWaiting());
+    part.nextSlice (state, false);
+    EXPECT_FALSE (part.voices[0].active);
+
+    part.noteOn (62, 1.0f, state, false, false);
+    part.noteOff (62, state, false, false);
+    EXPECT_FALSE (part.voices[0].gate) << "noteOff never waits";
+}
+
+TEST_F (TavoPartTest, SlicedPlayingAllocatesNothing)
+{
+    juce::Random random (3);
+    std::vector<float> out (32, 0.0f);
+    AllocationScope scope;
+    for (int n = 0; n < 20000; ++n)
+    {
+        const bool mono = (n / 2000) % 2 == 1;
+        const int note = 36 + random.nextInt (40);
+        if (random.nextBool())
+            part.noteOn (note, 1.0f, state, mono, false);
+        else
+            part.sliceNoteOff (note, state, mono, false);
+        if (random.nextInt (3) == 0)
+        {
+            for (auto& v : part.voices)
+                if (v.active)
+                    v.render (out.data(), 0, 32, state);
+            part.nextSlice (state, false);
+        }
+    }
+    EXPECT_EQ (0u, scope.allocations());
+}
+
 TEST_F (TavoPartTest, StampsCountNoteOnsAndMonoNoteOffsLeaveThem)
 {
     part.noteOn (60, 0.5f, state, true, false);
