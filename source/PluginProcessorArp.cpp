@@ -125,7 +125,7 @@ void dispatch (const Events& events, PartType& part, const State& state, bool mo
         if (e.isOn)
             part.noteOn (e.note + arpNoteOffset, e.velocity, state, mono, retrigger);
         else
-            part.sliceNoteOff (e.note + arpNoteOffset, state, mono, retrigger);
+            part.noteOff (e.note + arpNoteOffset, state, mono, retrigger);
     }
 }
 } // namespace

@@ -266,12 +266,12 @@ void DuloProcessor::handleMidi (const juce::MidiMessage& message, float bendTavo
         }
         if (inTavo)
         {
-            tavoPart.sliceNoteOff (key, tavoState, monoMode[0], retrigger[0]);
+            tavoPart.noteOff (key, tavoState, monoMode[0], retrigger[0]);
             arps[0].noteOff (key);
         }
         if (inPluck)
         {
-            pluckPart.sliceNoteOff (key, pluckState, monoMode[1], retrigger[1]);
+            pluckPart.noteOff (key, pluckState, monoMode[1], retrigger[1]);
             arps[1].noteOff (key);
         }
         return;

@@ -129,13 +129,12 @@ inline void returnTo (PluckVoice& v, int note, float velocity, const PluckState&
 // Note numbers are compared whole, so a key (0..127) and an arpeggiator
 // note (key + 128) never release each other.
 //
-// Slices: a caller that renders in slices ends each one with nextSlice()
-// and sends its note-offs through sliceNoteOff(). A note-off that reaches a
-// voice started in the present slice then waits, and nextSlice() applies it
-// (a release, or in mono the return to the last held key), so the voice
-// renders the slice it starts in before it releases; a note-on that takes
-// the voice again cancels the wait. Any other note-off acts at once, as
-// noteOff() always does.
+// Slices: the caller renders in slices and ends each one with nextSlice().
+// A note-off that reaches a voice started in the present slice waits, and
+// nextSlice() applies it (a release, or in mono the return to the last held
+// key), so the voice renders the slice it starts in before it releases; a
+// note-on that takes the voice again cancels the wait. Any other note-off
+// acts at once.
 template <typename Voice, int N>
 struct Part
 {
@@ -176,19 +175,6 @@ struct Part
 
     template <typename State>
     void noteOff (int note, const State& state, bool mono, bool retrigger) noexcept
-    {
-        if (mono)
-        {
-            monoNoteOff (note, state, retrigger);
-            return;
-        }
-        for (auto& v : voices)
-            if (v.active && v.gate && v.note == note)
-                PartVoice::release (v);
-    }
-
-    template <typename State>
-    void sliceNoteOff (int note, const State& state, bool mono, bool retrigger) noexcept
     {
         if (mono)
         {

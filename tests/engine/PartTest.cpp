@@ -12,6 +12,16 @@ using namespace Dulo;
 
 namespace
 {
+// A note-off in a later slice than the note-ons before it, which acts at
+// once: the pool's tests of voice choice, mono and glide play one event a
+// slice.
+template <typename Pool, typename State>
+void laterNoteOff (Pool& pool, int note, const State& state, bool mono, bool retrigger)
+{
+    pool.nextSlice (state, retrigger);
+    pool.noteOff (note, state, mono, retrigger);
+}
+
 // One key event as the processor passes it, with the block's mono flag.
 struct KeyEvent
 {
@@ -61,7 +71,7 @@ void play (PartType& part, const std::vector<KeyEvent>& keys, const State& state
         if (k.down)
             part.noteOn (k.note, k.velocity, state, k.mono, retrigger);
         else
-            part.noteOff (k.note, state, k.mono, retrigger);
+            laterNoteOff (part, k.note, state, k.mono, retrigger);
     }
 }
 
@@ -97,7 +107,7 @@ size_t allocationsOfRandomPlaying (PartType& part, const State& state, int seed)
         if (random.nextBool())
             part.noteOn (note, random.nextFloat(), state, mono, retrigger);
         else
-            part.noteOff (note, state, mono, retrigger);
+            laterNoteOff (part, note, state, mono, retrigger);
         for (auto& v : part.voices)
             if (v.active)
                 v.render (out.data(), 0, 32, state);
@@ -225,7 +235,7 @@ TEST_F (TavoPartTest, MonoLegatoKeepsTheEnvelopeAndRetriggerRestartsIt)
         EXPECT_EQ (retrigger ? Envelope::attack : Envelope::decay, v.env.stage);
         v.render (out.data(), 0, 4000, state);
 
-        pool.noteOff (64, state, true, retrigger);
+        laterNoteOff (pool, 64, state, true, retrigger);
         EXPECT_EQ (60, v.note);
         EXPECT_EQ (retrigger ? Envelope::attack : Envelope::decay, v.env.stage);
     }
@@ -235,7 +245,7 @@ TEST_F (TavoPartTest, MonoRestartsAVoiceWhoseKeyWasReleasedInPolyMode)
 {
     part.noteOn (60, 1.0f, state, true, false);
     renderAll (3000);
-    part.noteOff (60, state, false, false);
+    laterNoteOff (part, 60, state, false, false);
     ASSERT_EQ (Envelope::release, part.voices[0].env.stage);
     ASSERT_EQ ((std::vector<int32_t> { 60 }), part.heldNotes);
 
@@ -258,7 +268,7 @@ TEST_F (TavoPartTest, MonoReturnPlaysWithTheLatestVelocity)
     part.noteOn (60, 0.2f, state, true, true);
     part.noteOn (64, 0.9f, state, true, true);
     renderAll (500);
-    part.noteOff (64, state, true, true);
+    laterNoteOff (part, 64, state, true, true);
     EXPECT_EQ (60, part.voices[0].note);
     EXPECT_FLOAT_EQ (0.9f, part.voices[0].targetGain);
     EXPECT_EQ (0.9f, part.heldVelocity);
@@ -311,7 +321,7 @@ void playSlice (PartType& part, const std::vector<KeyEvent>& keys, const State& 
         if (k.down)
             part.noteOn (k.note, k.velocity, state, k.mono, retrigger);
         else
-            part.sliceNoteOff (k.note, state, k.mono, retrigger);
+            part.noteOff (k.note, state, k.mono, retrigger);
     }
 }
 } // namespace
@@ -359,7 +369,7 @@ TEST_F (TavoPartTest, EndingsWaitOnlyUntilTheSliceEndsOrAReset)
 {
     part.noteOn (60, 1.0f, state, false, false);
     EXPECT_FALSE (part.endingsWaiting()) << "a start alone needs no render";
-    part.sliceNoteOff (60, state, false, false);
+    part.noteOff (60, state, false, false);
     EXPECT_TRUE (part.endingsWaiting());
     part.reset();
     EXPECT_FALSE (part.endingsWaiting());
@@ -367,8 +377,8 @@ TEST_F (TavoPartTest, EndingsWaitOnlyUntilTheSliceEndsOrAReset)
     EXPECT_FALSE (part.voices[0].active);
 
     part.noteOn (62, 1.0f, state, false, false);
-    part.noteOff (62, state, false, false);
-    EXPECT_FALSE (part.voices[0].gate) << "noteOff never waits";
+    laterNoteOff (part, 62, state, false, false);
+    EXPECT_FALSE (part.voices[0].gate) << "a note-off in a later slice acts at once";
 }
 
 TEST_F (TavoPartTest, SlicedPlayingAllocatesNothing)
@@ -383,7 +393,7 @@ TEST_F (TavoPartTest, SlicedPlayingAllocatesNothing)
         if (random.nextBool())
             part.noteOn (note, 1.0f, state, mono, false);
         else
-            part.sliceNoteOff (note, state, mono, false);
+            part.noteOff (note, state, mono, false);
         if (random.nextInt (3) == 0)
         {
             for (auto& v : part.voices)
@@ -402,7 +412,7 @@ TEST_F (TavoPartTest, StampsCountNoteOnsAndMonoNoteOffsLeaveThem)
     EXPECT_EQ (2u, part.ageCounter);
     EXPECT_EQ (2u, part.voices[0].stamp);
 
-    part.noteOff (64, state, true, false);
+    laterNoteOff (part, 64, state, true, false);
     EXPECT_EQ (2u, part.ageCounter);
     EXPECT_EQ (2u, part.voices[0].stamp);
     EXPECT_EQ (notePitch (64), part.lastPitch);
@@ -552,7 +562,7 @@ TEST_F (PluckPartTest, StealsDuringTheFadeReplaceTheWaitingNoteAndReleasesMarkIt
     ASSERT_EQ (fadeLength - 10, v.fadeCount);
 
     // A note-off for the waiting note only marks it.
-    part.noteOff (70, state, false, false);
+    laterNoteOff (part, 70, state, false, false);
     EXPECT_TRUE (v.pendingRelease);
     EXPECT_FALSE (v.gate);
     EXPECT_EQ (fadeLength - 10, v.fadeCount);
@@ -565,7 +575,7 @@ TEST_F (PluckPartTest, StealsDuringTheFadeReplaceTheWaitingNoteAndReleasesMarkIt
     EXPECT_EQ (fadeLength - 10, v.fadeCount);
 
     // Marked again, the waiting note starts released and is never heard.
-    part.noteOff (72, state, false, false);
+    laterNoteOff (part, 72, state, false, false);
     std::vector<float> out (fadeLength, 0.0f);
     v.render (out.data(), 0, fadeLength, state);
     EXPECT_FALSE (v.active);
@@ -611,12 +621,12 @@ TEST_F (PluckPartTest, AFadingMonoVoiceKeepsItsWaitingNotesGlideSourceWhenLegato
     part.noteOn (67, 1.0f, state, true, false);
     EXPECT_EQ (67, v.pendingNote);
     EXPECT_EQ (source, v.pendingGlide);
-    part.noteOff (67, state, true, false);
+    laterNoteOff (part, 67, state, true, false);
     EXPECT_EQ (64, v.pendingNote);
     EXPECT_EQ (source, v.pendingGlide);
 
     // A retriggered return glides from the present pitch instead.
     part.noteOn (67, 1.0f, state, true, false);
-    part.noteOff (67, state, true, true);
+    laterNoteOff (part, 67, state, true, true);
     EXPECT_EQ (v.pitch, v.pendingGlide);
 }
