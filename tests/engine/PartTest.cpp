@@ -63,13 +63,17 @@ VoiceView held (int index, int note) { return { index, true, note, true }; }
 VoiceView released (int index, int note) { return { index, true, note, false }; }
 VoiceView idle (int index) { return { index, false, -1, false }; }
 
+// Sends the keys: by default each note-off in a later slice than the
+// note-ons before it (laterNoteOff), with `oneSlice` all in the present one.
 template <typename PartType, typename State>
-void play (PartType& part, const std::vector<KeyEvent>& keys, const State& state, bool retrigger)
+void play (PartType& part, const std::vector<KeyEvent>& keys, const State& state, bool retrigger, bool oneSlice = false)
 {
     for (const auto& k : keys)
     {
         if (k.down)
             part.noteOn (k.note, k.velocity, state, k.mono, retrigger);
+        else if (oneSlice)
+            part.noteOff (k.note, state, k.mono, retrigger);
         else
             laterNoteOff (part, k.note, state, k.mono, retrigger);
     }
@@ -312,18 +316,6 @@ struct SliceScenario
     std::vector<VoiceView> during;
     std::vector<VoiceView> after;
 };
-
-template <typename PartType, typename State>
-void playSlice (PartType& part, const std::vector<KeyEvent>& keys, const State& state, bool retrigger)
-{
-    for (const auto& k : keys)
-    {
-        if (k.down)
-            part.noteOn (k.note, k.velocity, state, k.mono, retrigger);
-        else
-            part.noteOff (k.note, state, k.mono, retrigger);
-    }
-}
 } // namespace
 
 TEST_F (TavoPartTest, ANoteOffWaitsForTheEndOfItsNotesFirstSlice)
@@ -355,9 +347,9 @@ TEST_F (TavoPartTest, ANoteOffWaitsForTheEndOfItsNotesFirstSlice)
     for (const auto& c : cases)
     {
         Part<TavoVoice, 12> pool;
-        playSlice (pool, c.earlierSlice, state, c.retrigger);
+        play (pool, c.earlierSlice, state, c.retrigger, true);
         pool.nextSlice (state, c.retrigger);
-        playSlice (pool, c.slice, state, c.retrigger);
+        play (pool, c.slice, state, c.retrigger, true);
         expectVoices (pool, c.during, c.what);
         pool.nextSlice (state, c.retrigger);
         expectVoices (pool, c.after, c.what);
