@@ -14,8 +14,6 @@ using namespace Dulo;
 
 namespace
 {
-constexpr int subBlock = 32;
-
 // Movement LFO j runs at the movement rate times this factor.
 constexpr float movementRatio[6] = { 0.58f, 0.72f, 0.86f, 1.14f, 1.28f, 1.42f };
 

@@ -2,6 +2,7 @@
 
 #include "ParamsChoices.h"
 #include "ParamsRoles.h"
+#include "engine/Pitch.h"
 #include "engine/WaveBank.h"
 
 #include <cmath>
@@ -10,7 +11,6 @@ using namespace Dulo;
 
 namespace
 {
-constexpr int subBlock = 32;
 constexpr size_t reservedArpEvents = 256;
 
 int choiceIndex (float raw) noexcept { return juce::roundToInt (raw); }

@@ -154,6 +154,29 @@ TEST (DuloProcessorBlock, ANoteShorterThanASubBlockSoundsThroughIt)
     }
 }
 
+// A short note that steals a sounding Pluck voice waits out the 4 ms
+// restart fade, then sounds one slice as if still held before it releases.
+TEST (DuloProcessorBlock, AShortNoteOnAFadingPluckVoiceSoundsAfterTheFade)
+{
+    Events chord;
+    for (int k = 0; k < 6; ++k)
+        chord.push_back ({ 0, on (48 + 2 * k) });
+    const auto withSeventh = [&chord] (Events seventh)
+    {
+        return std::vector<std::pair<int, Events>> { { 512, chord }, { 512, seventh } };
+    };
+    const auto held = runBus (false, false, withSeventh ({ { 64, on (72) } }));
+    const auto shortNote = runBus (false, false, withSeventh ({ { 64, on (72) }, { 79, off (72) } }));
+
+    const auto fade = (size_t) (48000.0 * 0.004);
+    const auto waitedNoteStart = 512 + 64 + fade - 1;
+    size_t firstDifference = 0;
+    while (firstDifference < held.bus.size() && held.bus[firstDifference] == shortNote.bus[firstDifference])
+        ++firstDifference;
+    EXPECT_GE (firstDifference, waitedNoteStart + subBlock) << "the waited note sounds a whole slice";
+    EXPECT_LT (firstDifference, held.bus.size()) << "and then releases";
+}
+
 TEST (DuloProcessorBlock, KeyRanges)
 {
     const struct

@@ -21,7 +21,11 @@ inline Envelope& ampEnvelope (TavoVoice& v) noexcept { return v.env; }
 inline Envelope& ampEnvelope (PluckVoice& v) noexcept { return v.ampEnv; }
 
 inline void resetFade (TavoVoice&) noexcept {}
-inline void resetFade (PluckVoice& v) noexcept { v.fadeCount = 0; }
+inline void resetFade (PluckVoice& v) noexcept
+{
+    v.fadeCount = 0;
+    v.releaseCountdown = 0;
+}
 
 inline void release (TavoVoice& v) noexcept
 {
@@ -41,6 +45,7 @@ inline void schedule (PluckVoice& v, int note, float velocity, float glideFrom) 
     v.pendingVelocity = velocity;
     v.pendingGlide = glideFrom;
     v.pendingRelease = false;
+    v.releaseCountdown = 0;
 }
 
 inline void startFade (PluckVoice& v, const PluckState& state) noexcept
@@ -73,6 +78,7 @@ inline void retarget (PluckVoice& v, int note, const PluckState& state, float gl
     v.pitch = glideStart (v.targetPitch, glideFrom, state.portamento);
     v.active = true;
     v.gate = true;
+    v.releaseCountdown = 0;
 }
 
 inline void startPoly (TavoVoice& v, int note, float velocity, const TavoState& state, float glideFrom) noexcept

@@ -19,4 +19,8 @@ inline float pitchHz (float pitch) noexcept
 // Voices recompute pitch, increments, wave level and filter coefficients on
 // the first sample of every period of this many samples.
 inline constexpr int controlPeriod = 16;
+
+// The processor renders in slices of this many samples, and a note sounds
+// for at least one of them before its release begins.
+inline constexpr int subBlock = 32;
 } // namespace Dulo

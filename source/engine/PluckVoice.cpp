@@ -174,6 +174,7 @@ void PluckVoice::begin (int newNote, float newVelocity, const PluckState& state,
     gate = true;
     controlCounter = 0;
     fadeCount = 0;
+    releaseCountdown = 0;
 
     tone = state.harshTone + state.velToTone * newVelocity;
     volume = state.velToVolume + (10.0f - state.velToVolume) * newVelocity;
@@ -231,6 +232,8 @@ void PluckVoice::render (float* out, int start, int count, const PluckState& sta
         int length = std::min (end - i, controlPeriod - controlCounter);
         if (fadeCount > 0)
             length = std::min (length, fadeCount);
+        if (releaseCountdown > 0)
+            length = std::min (length, releaseCountdown);
         length = stepEnvelopeDelay (length);
 
         float amp[controlPeriod];
@@ -247,6 +250,7 @@ void PluckVoice::render (float* out, int start, int count, const PluckState& sta
         if (controlCounter == controlPeriod)
             controlCounter = 0;
         i += length;
+        stepReleaseCountdown (length);
 
         if (ampEnv.stage == Envelope::idle && ! delayPending && fadeCount == 0)
         {
@@ -257,8 +261,8 @@ void PluckVoice::render (float* out, int start, int count, const PluckState& sta
 }
 
 // Counts the restart fade down and returns this sample's gain. The waiting
-// note starts when the count runs out or the old note has died; it is
-// released at once if its key went up during the fade.
+// note starts when the count runs out or the old note has died; if its key
+// went up during the fade, its release is counted down from there.
 float PluckVoice::stepFade (const PluckState& state) noexcept
 {
     if (fadeCount < 1)
@@ -269,10 +273,22 @@ float PluckVoice::stepFade (const PluckState& state) noexcept
     {
         begin (pendingNote, pendingVelocity, state, pendingGlide);
         if (pendingRelease)
-            release();
+        {
+            gate = false;
+            releaseCountdown = subBlock;
+        }
         return 1.0f;
     }
     return (float) fadeCount / (float) fadeLength;
+}
+
+void PluckVoice::stepReleaseCountdown (int length) noexcept
+{
+    if (releaseCountdown < 1)
+        return;
+    releaseCountdown -= length;
+    if (releaseCountdown == 0)
+        release();
 }
 
 void PluckVoice::updateControl (int i, const PluckState& state, float sr) noexcept

@@ -17,8 +17,10 @@ namespace Dulo
 // phase-modulates a wave-table oscillator together with the enveloped
 // harmonics signal. An optional band-pass colours the string; a key-tracked
 // low-pass shapes the output. A voice with a waiting note fades out linearly
-// over `fadeLength` samples, then starts it. Pitch, loop length, wave level,
-// depths and filter tuning follow at control rate.
+// over `fadeLength` samples, then starts it; a waiting note whose key went up
+// meanwhile still sounds for one slice (`subBlock` samples) before it
+// releases. Pitch, loop length, wave level, depths and filter tuning follow
+// at control rate.
 struct PluckVoice
 {
     bool active = false;
@@ -30,6 +32,7 @@ struct PluckVoice
     float pendingVelocity = 0.0f;
     float pendingGlide = -100.0f;
     bool pendingRelease = false;
+    int32_t releaseCountdown = 0;  // samples a waited note sounds before its pending release
     int32_t fadeCount = 0;
     int32_t fadeLength = 1;
     std::vector<float> stringLine;
@@ -91,6 +94,7 @@ struct PluckVoice
 
 private:
     float stepFade (const PluckState& state) noexcept;
+    void stepReleaseCountdown (int length) noexcept;
     void updateControl (int i, const PluckState& state, float sampleRate) noexcept;
     int stepEnvelopeDelay (int length) noexcept;
     void renderString (float* samples, const float* exciter, int length) noexcept;

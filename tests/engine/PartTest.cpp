@@ -566,12 +566,17 @@ TEST_F (PluckPartTest, StealsDuringTheFadeReplaceTheWaitingNoteAndReleasesMarkIt
     EXPECT_TRUE (v.gate);
     EXPECT_EQ (fadeLength - 10, v.fadeCount);
 
-    // Marked again, the waiting note starts released and is never heard.
+    // Marked again, the waiting note starts when the fade ends, sounds one
+    // slice and releases.
     laterNoteOff (part, 72, state, false, false);
-    std::vector<float> out (fadeLength, 0.0f);
-    v.render (out.data(), 0, fadeLength, state);
-    EXPECT_FALSE (v.active);
+    const int sliceEnd = fadeLength - 10 - 1 + subBlock;  // the note starts on the fade's last sample
+    std::vector<float> out ((size_t) sliceEnd, 0.0f);
+    v.render (out.data(), 0, sliceEnd - 1, state);
     EXPECT_EQ (72, v.note);
+    EXPECT_EQ (Envelope::attack, v.ampEnv.stage) << "one sample before the slice ends";
+    v.render (out.data(), sliceEnd - 1, 1, state);
+    EXPECT_TRUE (v.active);
+    EXPECT_EQ (Envelope::release, v.ampEnv.stage);
 }
 
 TEST_F (PluckPartTest, ResetStopsFadesToo)

@@ -380,7 +380,10 @@ TEST_F (PluckVoiceTest, RestartFadeFallsLinearlyThenHandsOver)
     }
 }
 
-TEST_F (PluckVoiceTest, WaitingNoteMarkedForReleaseStartsReleasedAndEnds)
+// A key that went up during the fade still gets its note: it sounds one
+// slice, then releases; with an envelope delay longer than that it is
+// released inside the delay and never sounds.
+TEST_F (PluckVoiceTest, WaitingNoteMarkedForReleaseSoundsOneSliceThenReleases)
 {
     for (const int delay : { 0, 40 })
     {
@@ -396,21 +399,33 @@ TEST_F (PluckVoiceTest, WaitingNoteMarkedForReleaseStartsReleasedAndEnds)
         EXPECT_EQ (Envelope::sustain, voice.ampEnv.stage) << "the old note sounds on under the fade";
 
         state.envDelay = delay;
-        const int write = voice.stringWrite;
+        const int begins = length - 1;  // the sample on which the waiting note starts
         const float marker = 0.5f;
-        std::vector<float> out (64, marker);
-        voice.render (out.data(), 0, 64, state);
+        std::vector<float> out (begins + subBlock, marker);
+        voice.render (out.data(), 0, (int) out.size(), state);
 
-        EXPECT_FALSE (voice.active);
-        EXPECT_EQ (write + length, voice.stringWrite) << "ends on the sample on which the waiting note starts";
         EXPECT_EQ (64, voice.note);
         EXPECT_FALSE (voice.gate);
-        EXPECT_EQ (Envelope::idle, voice.ampEnv.stage);
-        EXPECT_FALSE (voice.delayPending);
-        for (int i = 0; i < length - 1; ++i)
+        EXPECT_EQ (0, voice.releaseCountdown);
+        for (int i = 0; i < begins; ++i)
             EXPECT_NE (marker, out[(size_t) i]) << "the fading old note, sample " << i;
-        for (size_t i = length - 1; i < out.size(); ++i)
-            ASSERT_EQ (marker, out[i]) << "sample " << i;
+
+        float waitedPeak = 0.0f;
+        for (size_t i = begins; i < out.size(); ++i)
+            waitedPeak = std::max (waitedPeak, std::abs (out[i] - marker));
+
+        if (delay == 0)
+        {
+            EXPECT_GT (waitedPeak, 1.0e-3f) << "the waited note sounds through its slice";
+            EXPECT_TRUE (voice.active);
+            EXPECT_EQ (Envelope::release, voice.ampEnv.stage) << "and releases when it ends";
+        }
+        else
+        {
+            EXPECT_EQ (0.0f, waitedPeak);
+            EXPECT_FALSE (voice.active) << "released in its delay, it ends at once";
+            EXPECT_FALSE (voice.delayPending);
+        }
     }
 }
 
