@@ -10,6 +10,9 @@
 namespace
 {
 constexpr int knobSize = 34;
+constexpr int rangeBarInset = 6;      // the range bar leaves this much above and below
+constexpr int rangeClickSlack = 3;    // a range takes presses this far beyond its bar
+constexpr float rangeMarkerWidth = 4.0f;
 constexpr float wheelStep = 1.0f / 60.0f;
 
 // The film strip of a kind: resource, frame count and where a frame sits.
@@ -58,6 +61,12 @@ void sendComplete (const ArtControl& c, float plain)
         c.attachment->setValueAsCompleteGesture (plain);
 }
 
+// The key value (0..10 across the width) under a point of a range bar.
+float keyValueAt (const ArtControl& c, float x)
+{
+    return juce::jlimit (0.0f, 10.0f, x / (float) c.getWidth() * 10.0f);
+}
+
 juce::ParameterAttachment* dragAttachment (const ArtControl& c)
 {
     return c.kind == "range" && c.draggingUpper ? c.upperAttachment.get() : c.attachment.get();
@@ -70,38 +79,45 @@ void paintKeys (juce::Graphics& g)
         g.drawImageAt (keys, 0, 0);
 }
 
-// The current choice's label, in the printed box or in a box of its own as
-// wide as the widest label plus 12.
+// The box a list shows its choice in: the printed one, or its own as wide as
+// the widest label plus 12, 15 high at y 13.
+juce::Rectangle<int> listBox (const ArtControl& c)
+{
+    if (! c.box.isEmpty())
+        return c.box;
+
+    int widest = 0;
+    for (const auto& label : Dulo::choices()[(size_t) c.param].labels)
+        widest = juce::jmax (widest, (int) std::ceil (DuloArt::textWidth (DuloArt::editorFont (10.0f), label)));
+    return { 0, 13, juce::jmin (12 + widest, c.getWidth()), 15 };
+}
+
+// The current choice's label, in the printed box or in a box of its own.
 void paintList (const ArtControl& c, juce::Graphics& g)
 {
     const auto& labels = Dulo::choices()[(size_t) c.param].labels;
-    const auto font = DuloArt::editorFont (10.0f);
+    const auto area = listBox (c);
     juce::Rectangle<int> textArea;
 
-    if (c.box.getWidth() >= 1 && c.box.getHeight() >= 1)
+    if (! c.box.isEmpty())
     {
-        textArea = { c.box.getX() + 3, c.box.getY() + 1, juce::jmax (c.box.getWidth() - 6, 0),
-                     juce::jmax (c.box.getHeight() - 2, 0) };
+        textArea = { area.getX() + 3, area.getY() + 1, juce::jmax (area.getWidth() - 6, 0),
+                     juce::jmax (area.getHeight() - 2, 0) };
     }
     else
     {
-        int widest = 0;
-        for (const auto& label : labels)
-            widest = juce::jmax (widest, (int) std::ceil (DuloArt::textWidth (font, label)));
-        const juce::Rectangle<int> ownBox { 0, 13, juce::jmin (12 + widest, c.getWidth()), 15 };
-
         g.setColour (DuloArt::boxColour);
-        g.fillRect (ownBox);
+        g.fillRect (area);
         g.setColour (juce::Colour (0xff5a5a5a));
-        g.drawRect (ownBox, 1);
-        textArea = { 2, 13, juce::jmax (ownBox.getWidth() - 4, 0), 15 };
+        g.drawRect (area, 1);
+        textArea = { 2, 13, juce::jmax (area.getWidth() - 4, 0), 15 };
     }
 
     const int index = juce::roundToInt (plainValue (c.parameter));
     const auto text = juce::isPositiveAndBelow (index, labels.size()) ? labels[index] : juce::String();
 
     g.setColour (DuloArt::textColour);
-    g.setFont (font);
+    g.setFont (DuloArt::editorFont (10.0f));
     g.drawFittedText (text, textArea, juce::Justification::centred, 1, 0.7f);
 }
 
@@ -132,27 +148,40 @@ void paintWave (const ArtControl& c, juce::Graphics& g)
 }
 
 // A bar from the lower to the upper key value (0..10 across the width), at
-// least 2 pixels wide.
+// least 2 pixels wide and inside the control. A range that plays no key
+// (lower above upper) is a faint marker with a light rim at the lower value,
+// 4 pixels wide, where a press can grab it.
 void paintRange (const ArtControl& c, juce::Graphics& g)
 {
     const auto width = (float) c.getWidth();
-    const float x0 = plainValue (c.parameter) * width / 10.0f;
-    const float barWidth = juce::jmax (plainValue (c.upperParameter) * width / 10.0f - x0, 2.0f);
-    const juce::Rectangle<float> bar { x0, 6.0f, barWidth, (float) c.getHeight() - 12.0f };
+    const float lower = plainValue (c.parameter);
+    const float upper = plainValue (c.upperParameter);
+    const bool empty = lower > upper;
+    const float minWidth = empty ? rangeMarkerWidth : 2.0f;
+    const float start = lower * width / 10.0f - (empty ? minWidth / 2.0f : 0.0f);
+    const float x0 = juce::jlimit (0.0f, juce::jmax (width - minWidth, 0.0f), start);
+    const float barWidth = empty ? minWidth : juce::jmax (upper * width / 10.0f - x0, minWidth);
+    const auto height = (float) (c.getHeight() - 2 * rangeBarInset);
+    const juce::Rectangle<float> bar { x0, (float) rangeBarInset, barWidth, height };
 
-    g.setColour (DuloArt::rangeColour.withAlpha ((juce::uint8) 0xd9));
+    g.setColour (DuloArt::rangeColour.withAlpha ((juce::uint8) (empty ? 0x60 : 0xd9)));
     g.fillRect (bar);
-    g.setColour (juce::Colours::black);
+    g.setColour (empty ? DuloArt::rangeColour : juce::Colours::black);
     g.drawRect (bar, 1.0f);
 }
 
-// The selected frame straight out of the strip; a "knob" scales it to 34 x 34.
+// Where a strip's frame is drawn: in place, or for a "knob" scaled to 34 x 34
+// and centred across.
+juce::Rectangle<int> frameArea (const ArtControl& c)
+{
+    return c.kind == "knob" ? juce::Rectangle<int> ((c.getWidth() - knobSize) / 2, c.stripOffset.y, knobSize, knobSize)
+                            : juce::Rectangle<int> (c.stripOffset.x, c.stripOffset.y, c.frameWidth, c.frameHeight);
+}
+
+// The selected frame straight out of the strip.
 void paintFrame (const ArtControl& c, juce::Graphics& g)
 {
-    const auto destination = c.kind == "knob"
-        ? juce::Rectangle<int> ((c.getWidth() - knobSize) / 2, c.stripOffset.y, knobSize, knobSize)
-        : juce::Rectangle<int> (c.stripOffset.x, c.stripOffset.y, c.frameWidth, c.frameHeight);
-
+    const auto destination = frameArea (c);
     g.drawImage (c.strip, destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(), 0,
                  c.frameIndex() * c.frameHeight, c.frameWidth, c.frameHeight);
 }
@@ -183,14 +212,27 @@ void pressList (ArtControl& c, const juce::MouseEvent& event)
     sendComplete (c, (float) ((current + 1) % n));
 }
 
-// The nearer handle, the lower one on a tie, opens the drag gesture.
+// The nearer handle opens the drag gesture, the lower one on a tie. Where
+// the handles coincide the pointer's side decides: right of them the upper
+// moves, otherwise the lower. A range that plays no key counts as both
+// handles at the lower value; grabbed by its lower handle, its upper one
+// first joins it, so the drag opens a range from there.
 void pressRange (ArtControl& c, const juce::MouseEvent& event)
 {
-    const auto x = event.position.x;
-    const auto w = (float) c.getWidth();
-    const float dU = std::abs (x - plainValue (c.upperParameter) * w / 10.0f);
-    const float dL = std::abs (x - plainValue (c.parameter) * w / 10.0f);
-    c.draggingUpper = dU < dL;
+    const float v = keyValueAt (c, event.position.x);
+    const float lower = plainValue (c.parameter);
+    const float upper = plainValue (c.upperParameter);
+
+    if (lower >= upper)
+    {
+        c.draggingUpper = v > lower;
+        if (! c.draggingUpper && lower > upper)
+            c.upperAttachment->setValueAsCompleteGesture (lower);
+    }
+    else
+    {
+        c.draggingUpper = std::abs (v - upper) < std::abs (v - lower);
+    }
     dragAttachment (c)->beginGesture();
     c.dragging = true;
 }
@@ -198,7 +240,7 @@ void pressRange (ArtControl& c, const juce::MouseEvent& event)
 // The picked handle follows the pointer but stops on the other handle.
 void dragRange (const ArtControl& c, const juce::MouseEvent& event)
 {
-    const float v = juce::jlimit (0.0f, 10.0f, event.position.x / (float) c.getWidth() * 10.0f);
+    const float v = keyValueAt (c, event.position.x);
     if (c.draggingUpper)
         c.upperAttachment->setValueAsPartOfGesture (juce::jmax (v, plainValue (c.parameter)));
     else
@@ -309,6 +351,27 @@ int ArtControl::frameIndex() const
 
     const auto v = parameter == nullptr ? 0.0f : shownValue (*this);
     return juce::jlimit (0, frameCount - 1, juce::roundToInt (v * (float) (frameCount - 1)));
+}
+
+// The layout's rectangles overlap, so a control takes presses only where its
+// picture is: a strip's frame, a list's box, a range's bar with a little
+// slack above and below it across the whole width.
+juce::Rectangle<int> ArtControl::pictureArea() const
+{
+    if (kind == "list")
+        return parameter != nullptr ? listBox (*this) : juce::Rectangle<int>();
+    if (kind == "range")
+        return getLocalBounds().reduced (0, rangeBarInset - rangeClickSlack);
+    if (strip.isValid())
+        return frameArea (*this);
+    return getLocalBounds();
+}
+
+bool ArtControl::hitTest (int x, int y)
+{
+    bool takesClicks = false, childrenTakeClicks = false;
+    getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
+    return takesClicks && pictureArea().contains (x, y);
 }
 
 void ArtControl::paint (juce::Graphics& g)

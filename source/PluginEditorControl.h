@@ -23,6 +23,10 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
+    bool hitTest (int x, int y) override;
+
+    // The part of the control its picture covers, where it takes presses.
+    juce::Rectangle<int> pictureArea() const;
 
     void updateTip();
 

@@ -1,3 +1,4 @@
+#include "EditorMouse.h"
 #include "PluginEditor.h"
 #include "PluginEditorArt.h"
 #include "PluginEditorBankFile.h"
@@ -18,21 +19,7 @@ constexpr int factorySize = 128;
 
 juce::MouseEvent mouseAt (DuloPanel& panel, juce::Point<float> at, juce::Point<float> pressedAt)
 {
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             at,
-             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-             juce::MouseInputSource::defaultPressure,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &panel,
-             &panel,
-             juce::Time(),
-             pressedAt,
-             juce::Time(),
-             1,
-             false };
+    return EditorMouse::at (panel, at, pressedAt);
 }
 
 void press (DuloPanel& panel, int x, int y)

@@ -1,3 +1,4 @@
+#include "EditorMouse.h"
 #include "Params.h"
 #include "ParamsChoices.h"
 #include "ParamsRoles.h"
@@ -105,52 +106,22 @@ void expectEvents (const std::vector<HostEvent>& expected, const std::vector<Hos
     }
 }
 
-const auto leftButton = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+using EditorMouse::leftButton;
+using EditorMouse::paintedArea;
+using EditorMouse::render;
+
 const auto leftWithShift =
     juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
 
 juce::MouseEvent mouseAt (ArtControl& c, juce::Point<float> at, juce::Point<float> pressedAt,
                           juce::ModifierKeys mods = leftButton)
 {
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             at,
-             mods,
-             juce::MouseInputSource::defaultPressure,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &c,
-             &c,
-             juce::Time(),
-             pressedAt,
-             juce::Time(),
-             1,
-             at != pressedAt };
+    return EditorMouse::at (c, at, pressedAt, mods);
 }
 
 juce::MouseEvent clickAt (ArtControl& c, juce::Point<float> at) { return mouseAt (c, at, at); }
 
 juce::MouseWheelDetails wheelBy (float deltaY) { return { 0.0f, deltaY, false, false, false }; }
-
-juce::Image render (ArtControl& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    juce::Graphics g (image);
-    c.paint (g);
-    return image;
-}
-
-// The smallest rectangle holding every pixel that is not fully transparent.
-juce::Rectangle<int> paintedArea (const juce::Image& image)
-{
-    juce::Rectangle<int> area;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() > 0)
-                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
-    return area;
-}
 
 bool sameImages (const juce::Image& a, const juce::Image& b)
 {
@@ -563,6 +534,7 @@ TEST_F (ArtControlTest, RangePressesPickTheNearerHandleWhichStopsOnTheOther)
         std::vector<float> pointerX; // the press, then drags (fractions of the width)
         bool upperPicked;
         std::vector<float> sent;     // normalised values of the picked handle
+        float upperJoins = -1.0f;    // the upper's value sent first, -1 for none
     };
     const std::vector<Case> cases {
         { "lower jumps", 2.0f, 8.0f, { 0.3f }, false, { 0.3f } },
@@ -572,8 +544,15 @@ TEST_F (ArtControlTest, RangePressesPickTheNearerHandleWhichStopsOnTheOther)
         { "beyond the right end", 2.0f, 8.0f, { 1.2f }, true, { 1.0f } },
         { "beyond the left end", 2.0f, 8.0f, { -0.1f }, false, { 0.0f } },
         { "press on the lower handle", 0.0f, 8.0f, { 0.0f, 0.1f }, false, { 0.1f } },
-        { "coincident: lower, can only go down", 5.0f, 5.0f, { 0.8f, 0.1f }, false, { 0.1f } },
-        { "both at 0 cannot widen", 0.0f, 0.0f, { 0.5f, 0.9f }, false, {} },
+        { "midway: the lower", 2.0f, 8.0f, { 0.5f }, false, { 0.5f } },
+        { "coincident, pointer right: the upper", 5.0f, 5.0f, { 0.8f, 0.1f }, true, { 0.8f, 0.5f } },
+        { "coincident, pointer left: the lower", 5.0f, 5.0f, { 0.2f, 0.9f }, false, { 0.2f, 0.5f } },
+        { "both at 0 widen", 0.0f, 0.0f, { 0.5f, 0.9f }, true, { 0.5f, 0.9f } },
+        { "both at 10 widen", 10.0f, 10.0f, { 0.5f, 0.1f }, false, { 0.5f, 0.1f } },
+        { "no key: the upper joins the lower", 10.0f, 0.0f, { 0.4f, 0.0f }, false, { 0.4f, 0.0f }, 1.0f },
+        { "no key, pointer right: the upper", 6.0f, 3.0f, { 0.9f, 0.2f }, true, { 0.9f, 0.6f } },
+        { "no key, pointer left", 6.0f, 3.0f, { 0.1f }, false, { 0.1f }, 0.6f },
+        { "no key, on its marker", 10.0f, 0.0f, { 1.0f }, false, {}, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -589,8 +568,12 @@ TEST_F (ArtControlTest, RangePressesPickTheNearerHandleWhichStopsOnTheOther)
             control->mouseDrag (mouseAt (*control, { c.pointerX[i] * width, 30.0f }, press));
         control->mouseUp (mouseAt (*control, { 0.0f, 0.0f }, press));
 
-        const int handle = require (c.upperPicked ? "Osc1UpperRange" : "Osc1LowerRange");
-        expectEvents (gesture (handle, c.sent), host.events, c.what);
+        std::vector<HostEvent> expected;
+        if (c.upperJoins >= 0.0f)
+            expected = gesture (require ("Osc1UpperRange"), { c.upperJoins });
+        const auto picked = gesture (require (c.upperPicked ? "Osc1UpperRange" : "Osc1LowerRange"), c.sent);
+        expected.insert (expected.end(), picked.begin(), picked.end());
+        expectEvents (expected, host.events, c.what);
         EXPECT_FALSE (control->dragging) << c.what;
     }
 }
@@ -658,6 +641,33 @@ TEST_F (ArtControlTest, RangeBarSpansItsValues)
     image = render (*control);
     EXPECT_EQ (juce::Rectangle<int> (120, 6, 241, h - 12), paintedArea (image));
     expectFill (image.getPixelAt (240, h / 2));
+
+    // Both at the top key: the bar stays inside the control.
+    setPlain ("Osc1LowerRange", 10.0f);
+    setPlain ("Osc1UpperRange", 10.0f);
+    image = render (*control);
+    EXPECT_EQ (juce::Rectangle<int> (599, 6, 2, h - 12), paintedArea (image));
+
+    // No key: a 4-pixel marker around the lower value, inside the control,
+    // with a light rim and a faint fill.
+    struct Marker
+    {
+        float lower, upper;
+        juce::Rectangle<int> area;
+    };
+    for (const auto& m : { Marker { 10.0f, 0.0f, { 597, 6, 4, h - 12 } }, Marker { 6.0f, 3.0f, { 358, 6, 5, h - 12 } },
+                           Marker { 0.02f, 0.0f, { 0, 6, 4, h - 12 } } })
+    {
+        setPlain ("Osc1LowerRange", m.lower);
+        setPlain ("Osc1UpperRange", m.upper);
+        image = render (*control);
+        const auto area = paintedArea (image);
+        EXPECT_EQ (m.area, area) << m.lower << " / " << m.upper;
+        const auto rim = image.getPixelAt (area.getX() + 1, 6);
+        EXPECT_EQ (0xff, rim.getAlpha()) << m.lower;
+        EXPECT_GE (rim.getRed(), 0xc0) << m.lower;
+        EXPECT_LT (image.getPixelAt (area.getCentreX(), h / 2).getAlpha(), 0x80) << m.lower;
+    }
 }
 
 TEST_F (ArtControlTest, ListsWriteTheirLabelInAPrintedBoxOrTheirOwn)

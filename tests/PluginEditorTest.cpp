@@ -1,3 +1,4 @@
+#include "EditorMouse.h"
 #include "Params.h"
 #include "ParamsRoles.h"
 #include "PluginEditor.h"
@@ -345,7 +346,7 @@ TEST (Editor, WindowPointsMapIntoThePanel)
     };
     const Probe probes[] = {
         { 516, 40, 0 },    { 636, 88, 20 },   { 398, 110, 32 },  { 88, 259, 61 },
-        { 60, 510, 100 },  { 629, 543, 141 }, { 300, 565, 142 }, { 300, 624, 144 },
+        { 68, 523, 100 },  { 629, 543, 141 }, { 300, 565, 142 }, { 300, 624, 144 },
         { 300, 595, -1 },  { 36, 79, -1 },
     };
     e.editor.setVisible (true); // as a host shows it
@@ -368,3 +369,166 @@ TEST (Editor, WindowPointsMapIntoThePanel)
     }
 }
 } // namespace
+
+namespace
+{
+using ParameterSet = std::set<const juce::AudioProcessorParameter*>;
+
+std::map<const juce::AudioProcessorParameter*, float> parameterValues (juce::AudioProcessor& p)
+{
+    std::map<const juce::AudioProcessorParameter*, float> values;
+    for (const auto* parameter : p.getParameters())
+        values[parameter] = parameter->getValue();
+    return values;
+}
+
+// From every parameter at its default, presses at a panel point, dragging
+// knob kinds 10 pixels towards the middle of their range, and returns the
+// parameters whose values changed.
+ParameterSet changedByPress (OpenEditor& e, juce::Point<float> at)
+{
+    for (auto* parameter : e.processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    const auto before = parameterValues (e.processor);
+    const auto* under = dynamic_cast<ArtControl*> (e.panel.getComponentAt (at));
+    const bool knobKind = under != nullptr && under->parameter != nullptr
+                          && (under->kind == "knob" || under->kind == "knob40" || under->kind == "bar");
+    const float dy = knobKind && under->parameter->getValue() < 0.5f ? -10.0f : 10.0f;
+    EditorMouse::pressAndDrag (e.panel, at, { at.translated (0.0f, dy) });
+
+    ParameterSet changed;
+    for (const auto& [parameter, value] : parameterValues (e.processor))
+        if (value != before.at (parameter))
+            changed.insert (parameter);
+    return changed;
+}
+
+// The centre of what a control paints, in panel coordinates.
+juce::Point<float> pictureCentre (ArtControl& control)
+{
+    const auto area = EditorMouse::paintedArea (EditorMouse::render (control));
+    return (area.getCentre() + control.getPosition()).toFloat() + juce::Point<float> (0.5f, 0.5f);
+}
+
+// What a press on a control may change: nothing for the pictures that take
+// no input, one handle of a range, the control's own parameter otherwise.
+bool changesOnlyItself (const ArtControl& control, const ParameterSet& changed)
+{
+    if (control.kind == "keys" || control.kind == "waveDisplay")
+        return changed.empty();
+    if (control.kind == "range")
+        return changed == ParameterSet { control.parameter } || changed == ParameterSet { control.upperParameter };
+    return changed == ParameterSet { control.parameter };
+}
+} // namespace
+
+// The layout's rectangles overlap and the later row lies above, yet a press
+// at the centre of either control's picture of every overlapping pair
+// changes that control and no other.
+TEST (Editor, APressActsOnTheControlWhosePictureIsUnderIt)
+{
+    OpenEditor e;
+    std::vector<std::pair<int, int>> overlapping;
+    for (int a = 0; a < Dulo::numControls; ++a)
+        for (int b = a + 1; b < Dulo::numControls; ++b)
+            if (rowBounds (a).intersects (rowBounds (b)))
+                overlapping.push_back ({ a, b });
+    ASSERT_FALSE (overlapping.empty());
+
+    for (const auto& [a, b] : overlapping)
+    {
+        for (const int pressed : { a, b })
+        {
+            auto& control = *e.panel.controls[pressed];
+            const auto at = pictureCentre (control);
+            const auto changed = changedByPress (e, at);
+            EXPECT_TRUE (changesOnlyItself (control, changed))
+                << "rows " << a << " and " << b << ": a press on row " << pressed << " at " << at.toString()
+                << " changed " << changed.size() << " parameter(s)";
+        }
+    }
+}
+
+// Beyond the centres: every pixel a control paints finds that control under
+// it, so no picture lies under another control's rectangle.
+TEST (Editor, EveryPixelOfAPictureFindsItsControl)
+{
+    OpenEditor e;
+    for (auto* control : e.panel.controls)
+    {
+        if (control->kind == "keys" || control->kind == "waveDisplay")
+            continue;
+        const auto area = EditorMouse::paintedArea (EditorMouse::render (*control)) + control->getPosition();
+        int elsewhere = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                elsewhere += e.panel.getComponentAt (juce::Point<int> (x, y)) == control ? 0 : 1;
+        EXPECT_EQ (0, elsewhere) << "row " << e.panel.controls.indexOf (control) << " painted " << area.toString();
+    }
+}
+
+// Presses that landed on the neighbour before: each now reaches its own row.
+TEST (Editor, PressesOnTheEdgesOfPicturesReachTheirOwnControl)
+{
+    OpenEditor e;
+    const struct
+    {
+        const char* what;
+        juce::Point<float> at;
+        int row;
+    } probes[] = {
+        { "centre of the Pluck MONO box, under RETRIG's rectangle", { 78.0f, 371.0f }, 84 },
+        { "lower half of the HARMONICS list box, under SHAPE's", { 566.0f, 304.0f }, 71 },
+        { "lower rim of the VELOCITY knob, under VOLUME's", { 464.0f, 59.0f }, 2 },
+        { "bottom row of arpeggiator 1's gate 5, under DIRECTION's", { 132.0f, 529.0f }, 104 },
+    };
+    for (const auto& p : probes)
+    {
+        auto& control = *e.panel.controls[p.row];
+        EXPECT_EQ (e.panel.getComponentAt (p.at), &control) << p.what;
+        EXPECT_TRUE (changesOnlyItself (control, changedByPress (e, p.at))) << p.what;
+    }
+}
+
+// Whatever a range holds, even one that plays no key, presses and drags on
+// its strip alone bring it back to the whole keyboard.
+TEST (Editor, EveryRangeComesBackToTheWholeKeyboardByMouse)
+{
+    const struct
+    {
+        const char* what;
+        float lower, upper;
+        std::vector<std::vector<float>> gestures; // x in panel units: a press, then drags
+    } cases[] = {
+        { "no key (lower 10, upper 0): grab its marker, drag to the left end", 10.0f, 0.0f, { { 642.0f, 0.0f } } },
+        { "no key: a press opens it to the top, a drag brings the bottom", 10.0f, 0.0f,
+          { { 300.0f }, { 60.0f, 0.0f } } },
+        { "lower 0, upper 0: the upper follows to the right", 0.0f, 0.0f, { { 300.0f, 700.0f } } },
+        { "lower 10, upper 10: the lower follows to the left", 10.0f, 10.0f, { { 300.0f, 0.0f } } },
+    };
+    for (const bool tavo : { true, false })
+    {
+        for (const auto& c : cases)
+        {
+            OpenEditor e;
+            auto& range = *e.panel.controls[tavo ? 142 : 144];
+            const auto set = [] (juce::RangedAudioParameter* p, float plain)
+            { p->setValueNotifyingHost (p->convertTo0to1 (plain)); };
+            set (range.parameter, c.lower);
+            set (range.upperParameter, c.upper);
+
+            const float y = (float) range.getBounds().getCentreY();
+            for (const auto& gesture : c.gestures)
+            {
+                std::vector<juce::Point<float>> drags;
+                for (size_t i = 1; i < gesture.size(); ++i)
+                    drags.push_back ({ gesture[i], y });
+                const juce::Point<float> press { gesture[0], y };
+                EXPECT_EQ (EditorMouse::pressAndDrag (e.panel, press, drags), &range) << c.what;
+            }
+            EXPECT_EQ (0.0f, range.parameter->convertFrom0to1 (range.parameter->getValue())) << tavo << ": " << c.what;
+            EXPECT_EQ (10.0f, range.upperParameter->convertFrom0to1 (range.upperParameter->getValue()))
+                << tavo << ": " << c.what;
+        }
+    }
+}
