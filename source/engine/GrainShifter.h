@@ -1,10 +1,7 @@
 #pragma once
 
+#include "Quad.h"
 #include "Sine.h"
-
-#include <juce_dsp/juce_dsp.h>
-
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -40,7 +37,7 @@ struct GrainShifter
 };
 
 // Four sized shifters of one grain length, written in step, run as the lanes
-// of a SIMD register: phases, windows, read positions, line indices and
+// of a Quad: phases, windows, read positions, line indices and
 // interpolation in lanes, each lane doing the operations of a lone shifter
 // in its order, so it computes the same values. Over a stretch it goes chunk
 // by chunk: the chunk's inputs written into the lines first (no read of the
@@ -51,9 +48,6 @@ struct GrainShifter
 // construction until store().
 struct GrainLanes
 {
-    using Lanes = juce::dsp::SIMDRegister<float>;
-    static_assert (Lanes::size() == 4, "one shifter per lane");
-
     // Takes the shifters' state and each one's phase step (1 - ratio) / grainLength.
     GrainLanes (const std::array<GrainShifter*, 4>& shiftersToRun, const std::array<float, 4>& ratios) noexcept
         : shifters (shiftersToRun),
@@ -62,30 +56,26 @@ struct GrainLanes
           chunkLength (std::clamp (size - shiftersToRun[0]->grainLength - 2, 1, maxChunk)),
           len ((float) shiftersToRun[0]->grainLength)
     {
-        alignas (16) float phases[4];
-        alignas (16) float steps[4];
         for (size_t k = 0; k < 4; ++k)
         {
             lines[k] = shifters[k]->buffer.data();
-            phases[k] = shifters[k]->phase;
-            steps[k] = (1.0f - ratios[k]) / len;
+            phase[k] = shifters[k]->phase;
+            step[k] = (1.0f - ratios[k]) / len;
         }
-        phase = _mm_load_ps (phases);
-        step = _mm_load_ps (steps);
     }
 
     // Writes x[k] into line k and returns the four shifted samples.
-    Lanes process (const std::array<float, 4>& x) noexcept
+    Quad process (const std::array<float, 4>& x) noexcept
     {
         for (size_t k = 0; k < 4; ++k)
             lines[k][writeIndex] = x[k];
 
-        const auto taps = locate (phase, _mm_set1_ps ((float) writeIndex));
+        const auto taps = locate (phase, splat ((float) writeIndex));
         phase = advance (phase);
         if (++writeIndex == size)
             writeIndex = 0;
 
-        return Lanes::fromNative (mix (taps, readWrapping (taps.whole1), readWrapping (taps.whole2)));
+        return mix (taps, readWrapping (taps.whole1), readWrapping (taps.whole2));
     }
 
     // One stage of a pair of lattices over a stretch: lanes 0 and 1 take
@@ -109,11 +99,9 @@ struct GrainLanes
     // Hands the phases and the write position back to the shifters.
     void store() const noexcept
     {
-        alignas (16) float phases[4];
-        _mm_store_ps (phases, phase);
         for (size_t k = 0; k < 4; ++k)
         {
-            shifters[k]->phase = phases[k];
+            shifters[k]->phase = phase[k];
             shifters[k]->writeIndex = writeIndex;
         }
     }
@@ -126,15 +114,15 @@ private:
     // up to it) and the fraction towards the next sample.
     struct Taps
     {
-        __m128 window, fraction1, fraction2;
-        __m128i whole1, whole2;
+        Quad window, fraction1, fraction2;
+        QuadInts whole1, whole2;
     };
 
     // A sample where some pair wraps past the line's end, its whole parts.
     struct Wrap
     {
         int n;
-        __m128i whole1, whole2;
+        QuadInts whole1, whole2;
     };
 
     // A chunk's taps, each whole part lowered by two where its pair wraps,
@@ -146,12 +134,6 @@ private:
         int numWraps = 0;
     };
 
-    // The earlier and the later neighbours of the four lanes' read positions.
-    struct Pairs
-    {
-        __m128 first, second;
-    };
-
     std::array<GrainShifter*, 4> shifters;
     std::array<float*, 4> lines {};
     int32_t writeIndex;
@@ -161,31 +143,29 @@ private:
     // never reach a place its earlier samples still read.
     int chunkLength;
     float len;
-    __m128 phase, step;
+    Quad phase {}, step {};
 
     // p + step wrapped into range: -1 added where it reached 1, 1 where it
     // fell below 0 (the two exclude each other), else 0.
-    __m128 advance (__m128 p) const noexcept
+    Quad advance (Quad p) const noexcept
     {
-        const auto next = _mm_add_ps (p, step);
-        const auto one = _mm_set1_ps (1.0f);
-        const auto down = _mm_and_ps (_mm_cmpge_ps (next, one), _mm_set1_ps (-1.0f));
-        const auto up = _mm_and_ps (_mm_cmplt_ps (next, _mm_setzero_ps()), one);
-        return _mm_add_ps (next, _mm_or_ps (down, up));
+        const Quad next = p + step;
+        const QuadInts down = (next >= 1.0f) & (QuadInts) splat (-1.0f);
+        const QuadInts up = (next < 0.0f) & (QuadInts) splat (1.0f);
+        return next + (Quad) (down | up);
     }
 
     // Both taps at phase p1 with the write position at `position`: the
     // second tap half a cycle on, p1 + 0.5 or p1 - 0.5 (-0.5 with its sign
     // flipped where p1 + 0.5 < 1), the window sin^2 (pi p1).
-    Taps locate (__m128 p1, __m128 position) const noexcept
+    Taps locate (Quad p1, Quad position) const noexcept
     {
-        const auto half = _mm_set1_ps (-0.5f);
-        const auto below = _mm_cmplt_ps (_mm_add_ps (p1, _mm_set1_ps (0.5f)), _mm_set1_ps (1.0f));
-        const auto p2 = _mm_add_ps (p1, _mm_xor_ps (half, _mm_and_ps (below, _mm_set1_ps (-0.0f))));
-        const auto w = sinPi (p1);
+        const QuadInts below = (p1 + 0.5f) < 1.0f;
+        const Quad p2 = p1 + (Quad) ((QuadInts) splat (-0.5f) ^ (below & (QuadInts) splat (-0.0f)));
+        const Quad w = sinPi (p1);
 
         Taps taps;
-        taps.window = _mm_mul_ps (w, w);
+        taps.window = w * w;
         taps.whole1 = tapIndex (p1, position, taps.fraction1);
         taps.whole2 = tapIndex (p2, position, taps.fraction2);
         return taps;
@@ -193,60 +173,48 @@ private:
 
     // The read position p * len + 1 samples behind `position`, wrapped into
     // the line; returns its whole part and sets the fraction.
-    __m128i tapIndex (__m128 p, __m128 position, __m128& fraction) const noexcept
+    QuadInts tapIndex (Quad p, Quad position, Quad& fraction) const noexcept
     {
-        const auto sizeLanes = _mm_set1_ps ((float) size);
-        auto r = _mm_sub_ps (position, _mm_add_ps (_mm_mul_ps (p, _mm_set1_ps (len)), _mm_set1_ps (1.0f)));
-        r = _mm_add_ps (r, _mm_and_ps (sizeLanes, _mm_cmplt_ps (r, _mm_setzero_ps())));
-        const auto whole = _mm_cvttps_epi32 (r);
-        fraction = _mm_sub_ps (r, _mm_cvtepi32_ps (whole));
+        Quad r = position - (p * len + 1.0f);
+        r = r + (Quad) ((QuadInts) splat ((float) size) & (r < 0.0f));
+        const QuadInts whole = truncateToInts (r);
+        fraction = r - toFloats (whole);
         return whole;
     }
 
     // Neighbour pairs at whole parts below the line's last sample: each pair
     // one 64-bit load, regrouped into the earlier and the later samples.
-    Pairs readAdjacent (__m128i whole) const noexcept
+    NeighbourLanes readAdjacent (const QuadInts& whole) const noexcept
     {
-        alignas (16) int32_t at[4];
-        _mm_store_si128 ((__m128i*) at, whole);
-        const auto pairs = [this, &at] (size_t k) {
-            const auto low = _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (lines[k] + at[k])));
-            return _mm_loadh_pi (low, (const __m64*) (lines[k + 1] + at[k + 1]));
-        };
-        const auto q01 = pairs (0);
-        const auto q23 = pairs (2);
-        return { _mm_shuffle_ps (q01, q23, _MM_SHUFFLE (2, 0, 2, 0)), _mm_shuffle_ps (q01, q23, _MM_SHUFFLE (3, 1, 3, 1)) };
+        return loadNeighbours (lines[0] + whole[0], lines[1] + whole[1], lines[2] + whole[2], lines[3] + whole[3]);
     }
 
     // Neighbour pairs at any whole part: the size wraps to 0, and the later
     // neighbour of the line's last sample is its first.
-    Pairs readWrapping (__m128i whole) const noexcept
+    NeighbourLanes readWrapping (QuadInts whole) const noexcept
     {
-        alignas (16) int32_t at[4];
-        alignas (16) float first[4];
-        alignas (16) float second[4];
-        _mm_store_si128 ((__m128i*) at, whole);
-        for (size_t k = 0; k < 4; ++k)
+        NeighbourLanes pairs;
+        for (int k = 0; k < 4; ++k)
         {
-            const int32_t i0 = at[k] >= size ? at[k] - size : at[k];
-            first[k] = lines[k][i0];
-            second[k] = lines[k][i0 + 1 == size ? 0 : i0 + 1];
+            const int32_t i0 = whole[k] >= size ? whole[k] - size : whole[k];
+            pairs.first[k] = lines[(size_t) k][i0];
+            pairs.second[k] = lines[(size_t) k][i0 + 1 == size ? 0 : i0 + 1];
         }
-        return { _mm_load_ps (first), _mm_load_ps (second) };
+        return pairs;
     }
 
     // Each tap interpolated between its pair, then the windowed crossfade.
-    static __m128 mix (const Taps& taps, Pairs pairs1, Pairs pairs2) noexcept
+    static Quad mix (const Taps& taps, NeighbourLanes pairs1, NeighbourLanes pairs2) noexcept
     {
-        const auto tap1 = interpolate (pairs1, taps.fraction1);
-        const auto tap2 = interpolate (pairs2, taps.fraction2);
-        const auto rest = _mm_sub_ps (_mm_set1_ps (1.0f), taps.window);
-        return _mm_add_ps (_mm_mul_ps (taps.window, tap1), _mm_mul_ps (rest, tap2));
+        const Quad tap1 = interpolate (pairs1, taps.fraction1);
+        const Quad tap2 = interpolate (pairs2, taps.fraction2);
+        const Quad rest = 1.0f - taps.window;
+        return taps.window * tap1 + rest * tap2;
     }
 
-    static __m128 interpolate (Pairs pairs, __m128 fraction) noexcept
+    static Quad interpolate (NeighbourLanes pairs, Quad fraction) noexcept
     {
-        return _mm_add_ps (pairs.first, _mm_mul_ps (fraction, _mm_sub_ps (pairs.second, pairs.first)));
+        return pairs.first + fraction * (pairs.second - pairs.first);
     }
 
     // Lanes 0 and 1 take a[n], lanes 2 and 3 b[n], at the write position
@@ -273,28 +241,27 @@ private:
     // in the line.
     void locateChunk (Chunk& chunk, int count) noexcept
     {
-        const auto beforeLast = _mm_set1_epi32 (size - 2);
-        const auto two = _mm_set1_epi32 (2);
-        auto p = phase;
-        auto position = _mm_set1_ps ((float) writeIndex);
+        const QuadInts beforeLast = splatInts (size - 2);
+        Quad p = phase;
+        Quad position = splat ((float) writeIndex);
         int32_t at = writeIndex;
         for (int n = 0; n < count; ++n)
         {
             auto taps = locate (p, position);
-            const auto wraps1 = _mm_cmpgt_epi32 (taps.whole1, beforeLast);
-            const auto wraps2 = _mm_cmpgt_epi32 (taps.whole2, beforeLast);
-            if (_mm_movemask_epi8 (_mm_or_si128 (wraps1, wraps2)) != 0)
+            const QuadInts wraps1 = taps.whole1 > beforeLast;
+            const QuadInts wraps2 = taps.whole2 > beforeLast;
+            if (anyLane (wraps1 | wraps2))
                 chunk.wraps[(size_t) chunk.numWraps++] = { n, taps.whole1, taps.whole2 };
 
-            taps.whole1 = _mm_sub_epi32 (taps.whole1, _mm_and_si128 (wraps1, two));
-            taps.whole2 = _mm_sub_epi32 (taps.whole2, _mm_and_si128 (wraps2, two));
+            taps.whole1 = taps.whole1 - (wraps1 & 2);
+            taps.whole2 = taps.whole2 - (wraps2 & 2);
             chunk.taps[(size_t) n] = taps;
             p = advance (p);
-            position = _mm_add_ps (position, _mm_set1_ps (1.0f));
+            position = position + 1.0f;
             if (++at == size)
             {
                 at = 0;
-                position = _mm_setzero_ps();
+                position = Quad {};
             }
         }
         phase = p;
@@ -320,11 +287,11 @@ private:
 
     // Each output the mean of its pair of lanes: y0 + y1 and y2 + y3 summed
     // in lanes 0 and 2.
-    static void emit (__m128 y, float* outA, float* outB) noexcept
+    static void emit (Quad y, float* outA, float* outB) noexcept
     {
-        const auto sums = _mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (y, _mm_shuffle_ps (y, y, _MM_SHUFFLE (2, 3, 0, 1))));
-        *outA = _mm_cvtss_f32 (sums);
-        *outB = _mm_cvtss_f32 (_mm_movehl_ps (sums, sums));
+        const Quad sums = 0.5f * (y + swapNeighbours (y));
+        *outA = sums[0];
+        *outB = sums[2];
     }
 };
 } // namespace Dulo

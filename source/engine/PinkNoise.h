@@ -55,8 +55,5 @@ struct PinkNoisePair
         b6 = white * splat (0.115926f);
         return pink * splat (0.11f);
     }
-
-private:
-    static Quad splat (float x) noexcept { return Quad { x, x, x, x }; }
 };
 } // namespace Dulo

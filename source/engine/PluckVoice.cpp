@@ -82,14 +82,14 @@ struct Wave
     Quad read (Quad phases, Quad modulation) const noexcept
     {
         const Quad q = phases + modulation;
-        const Quad truncated = __builtin_convertvector (__builtin_convertvector (q, QuadInts), Quad);
+        const Quad truncated = toFloats (truncateToInts (q));
         const Quad below = truncated - (Quad) ((QuadInts) (Quad {} + 1.0f) & (truncated > q));
         // Adding zero turns the -0 of -0 minus its truncation into floor's +0.
         const Quad u = (q - below) + 0.0f;
         const Quad position = (Quad) ((QuadInts) (u * (float) WaveBank::cycleLength) & ((u >= 0.0f) & (u < 1.0f)));
         const Quad last = Quad {} + ((float) WaveBank::cycleLength - 1.0f);
-        const QuadInts index = __builtin_convertvector (position < last ? position : last, QuadInts);
-        const Quad frac = position - __builtin_convertvector (index, Quad);
+        const QuadInts index = truncateToInts (position < last ? position : last);
+        const Quad frac = position - toFloats (index);
 
         Quad s = WaveBank::interpolateLanes (table, index, frac);
         if (crossfade > 0.0f)

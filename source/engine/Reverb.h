@@ -1,18 +1,16 @@
 #pragma once
 
+#include "Quad.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <vector>
 
-#if JUCE_USE_SSE_INTRINSICS
- #include <xmmintrin.h>
-#endif
-
 namespace Dulo
 {
-// A stereo reverb computing exactly what juce::Reverb computes: per channel
+// A stereo reverb computing exactly what juce::Reverb computes on Intel
+// machines, on every machine: per channel
 // eight parallel feedback combs with a one-pole damper in the loop (the
 // right channel's lines 23 samples longer), summed in order, then four
 // series all-passes; gains, damping and feedback glide over 10 ms. It runs a
@@ -128,9 +126,6 @@ private:
     static constexpr int numChannels = 2;
     static constexpr int chunk = 256;
 
-    using Lanes = juce::dsp::SIMDRegister<float>;
-    static_assert (Lanes::SIMDNumElements == 4, "the combs run as 4-wide lanes");
-
     // One stage's working arrays for up to `chunk` samples.
     struct Stretch
     {
@@ -185,14 +180,13 @@ private:
 
     static bool isFrozen (float freezeMode) noexcept { return freezeMode >= 0.5f; }
 
-    // (x + 0.1) - 0.1, which flushes denormals on Intel, as juce::Reverb does.
+    // (x + 0.1) - 0.1, which flushes denormals, as juce::Reverb does on
+    // Intel machines; done everywhere, so the reverb sounds the same on all.
     template <typename T>
     static T undenormalise (T x) noexcept
     {
-       #if JUCE_INTEL
         x += 0.1f;
         x -= 0.1f;
-       #endif
         return x;
     }
 
@@ -241,15 +235,12 @@ private:
             run = std::min (run, bank[j].size() - bank[j].index);
         }
 
-        alignas (16) float state[numCombs];
-        for (int j = 0; j < numCombs; ++j)
-            state[j] = bank[j].last;
-        auto lastA = Lanes::fromRawArray (state);
-        auto lastB = Lanes::fromRawArray (state + 4);
+        Quad lastA { bank[0].last, bank[1].last, bank[2].last, bank[3].last };
+        Quad lastB { bank[4].last, bank[5].last, bank[6].last, bank[7].last };
 
-        auto damp = Lanes::expand (s.damp[from]);
-        auto undamped = Lanes::expand (1.0f - s.damp[from]);
-        auto gainBack = Lanes::expand (s.feedback[from]);
+        Quad damp = splat (s.damp[from]);
+        Quad undamped = splat (1.0f - s.damp[from]);
+        Quad gainBack = splat (s.feedback[from]);
 
         int i = 0;
         if constexpr (! gliding)
@@ -260,12 +251,12 @@ private:
             const int t = from + i;
             if constexpr (gliding)
             {
-                damp = Lanes::expand (s.damp[t]);
-                undamped = Lanes::expand (1.0f - s.damp[t]);
-                gainBack = Lanes::expand (s.feedback[t]);
+                damp = splat (s.damp[t]);
+                undamped = splat (1.0f - s.damp[t]);
+                gainBack = splat (s.feedback[t]);
             }
 
-            alignas (16) float o[numCombs];
+            float o[numCombs];
             for (int j = 0; j < numCombs; ++j)
                 o[j] = at[j][i];
 
@@ -274,23 +265,25 @@ private:
                 sum += o[j];
             out[t] = sum;
 
-            const auto input = Lanes::expand (s.input[t]);
-            lastA = undenormalise (Lanes::fromRawArray (o) * undamped + lastA * damp);
-            lastB = undenormalise (Lanes::fromRawArray (o + 4) * undamped + lastB * damp);
-            alignas (16) float w[numCombs];
-            undenormalise (input + lastA * gainBack).copyToRawArray (w);
-            undenormalise (input + lastB * gainBack).copyToRawArray (w + 4);
-            for (int j = 0; j < numCombs; ++j)
-                at[j][i] = w[j];
+            const Quad input = splat (s.input[t]);
+            lastA = undenormalise (loadQuad (o) * undamped + lastA * damp);
+            lastB = undenormalise (loadQuad (o + 4) * undamped + lastB * damp);
+            const Quad wA = undenormalise (input + lastA * gainBack);
+            const Quad wB = undenormalise (input + lastB * gainBack);
+            for (int j = 0; j < 4; ++j)
+            {
+                at[j][i] = wA[j];
+                at[j + 4][i] = wB[j];
+            }
         }
 
-        lastA.copyToRawArray (state);
-        lastB.copyToRawArray (state + 4);
-        for (int j = 0; j < numCombs; ++j)
+        for (int j = 0; j < 4; ++j)
         {
-            bank[j].last = state[j];
-            bank[j].advance (run);
+            bank[j].last = lastA[j];
+            bank[j + 4].last = lastB[j];
         }
+        for (auto& comb : bank)
+            comb.advance (run);
         return run;
     }
 
@@ -298,44 +291,39 @@ private:
     // feedback stand still: each comb's four line values are read as one
     // vector, summed across the combs in order, turned into one vector per
     // sample, stepped, turned back and stored. Returns the samples done, a
-    // multiple of four (none without SSE).
-    static int runCombQuads (float* const* at, Lanes& lastA, Lanes& lastB, Lanes damp, Lanes undamped,
-                             Lanes gainBack, const float* input, float* out, int run) noexcept
+    // multiple of four.
+    static int runCombQuads (float* const* at, Quad& lastA, Quad& lastB, Quad damp, Quad undamped, Quad gainBack,
+                             const float* input, float* out, int run) noexcept
     {
-       #if JUCE_USE_SSE_INTRINSICS
         const int quads = run & ~3;
         for (int i = 0; i < quads; i += 4)
         {
-            __m128 v[numCombs];
+            Quad v[numCombs];
             for (int j = 0; j < numCombs; ++j)
-                v[j] = _mm_loadu_ps (at[j] + i);
+                v[j] = loadQuad (at[j] + i);
 
-            __m128 sum = _mm_setzero_ps();
+            Quad sum {};
             for (int j = 0; j < numCombs; ++j)
-                sum = _mm_add_ps (sum, v[j]);
-            _mm_storeu_ps (out + i, sum);
+                sum = sum + v[j];
+            storeQuad (out + i, sum);
 
             for (int g = 0; g < 2; ++g)
             {
-                __m128* quad = v + 4 * g;
-                _MM_TRANSPOSE4_PS (quad[0], quad[1], quad[2], quad[3]);
-                Lanes last = g == 0 ? lastA : lastB;
+                Quad* quad = v + 4 * g;
+                transpose (quad[0], quad[1], quad[2], quad[3]);
+                Quad last = g == 0 ? lastA : lastB;
                 for (int k = 0; k < 4; ++k)
                 {
-                    last = undenormalise (Lanes (quad[k]) * undamped + last * damp);
-                    quad[k] = undenormalise (Lanes::expand (input[i + k]) + last * gainBack).value;
+                    last = undenormalise (quad[k] * undamped + last * damp);
+                    quad[k] = undenormalise (splat (input[i + k]) + last * gainBack);
                 }
                 (g == 0 ? lastA : lastB) = last;
-                _MM_TRANSPOSE4_PS (quad[0], quad[1], quad[2], quad[3]);
+                transpose (quad[0], quad[1], quad[2], quad[3]);
                 for (int k = 0; k < 4; ++k)
-                    _mm_storeu_ps (at[4 * g + k] + i, quad[k]);
+                    storeQuad (at[4 * g + k] + i, quad[k]);
             }
         }
         return quads;
-       #else
-        juce::ignoreUnused (at, lastA, lastB, damp, undamped, gainBack, input, out, run);
-        return 0;
-       #endif
     }
 
     // One all-pass (gain 0.5) in place over x until its line wraps or count

@@ -46,7 +46,6 @@ inline float sinTwoPi (float phase) noexcept
 // the odd multiple's negation as a flip of the sign bit.
 inline Quad sinTwoPi (Quad phase) noexcept
 {
-    const auto splat = [] (float x) { return Quad { x, x, x, x }; };
     const Quad a = splat (6.2831855f) * phase;
     const QuadInts first = a >= splat (1.5707964f);
     const QuadInts second = a >= splat (4.712389f);

@@ -24,23 +24,19 @@ inline float tanhFast (float x) noexcept
     const float e = (float) exp2Double ((double) std::min (2.0f * a, 100.0f) * 1.4426950408889634);
     return std::copysign (1.0f - 2.0f / (e + 1.0f), x);
 }
-using TanhQuadBits = uint32_t __attribute__ ((vector_size (16)));
-using TanhFloatPair = float __attribute__ ((vector_size (8)));
-using TanhDoublePair = double __attribute__ ((vector_size (16)));
-using TanhDoubleBits = uint64_t __attribute__ ((vector_size (16)));
 
 // exp2Double on two double lanes, operation for operation: the same k and
 // remainder, the same table entry with k << 47 added, the same cubic.
-inline TanhDoublePair exp2DoublePair (TanhDoublePair x) noexcept
+inline DoublePair exp2DoublePair (DoublePair x) noexcept
 {
     constexpr double shift = 0x1.8p47;
-    const TanhDoublePair kd = x + shift;
-    const auto k = (TanhDoubleBits) kd;
-    const TanhDoublePair r = x - (kd - shift);
-    const TanhDoubleBits entry { exp2Table[k[0] % 32], exp2Table[k[1] % 32] };
-    const auto scale = (TanhDoublePair) (entry + (k << 47));
-    const TanhDoublePair z = 0x1.c6af84b912394p-5 * r + 0x1.ebfce50fac4f3p-3;
-    const TanhDoublePair y = z * (r * r) + (0x1.62e42ff0c52d6p-1 * r + 1.0);
+    const DoublePair kd = x + shift;
+    const auto k = (DoublePairBits) kd;
+    const DoublePair r = x - (kd - shift);
+    const DoublePairBits entry { exp2Table[k[0] % 32], exp2Table[k[1] % 32] };
+    const auto scale = (DoublePair) (entry + (k << 47));
+    const DoublePair z = 0x1.c6af84b912394p-5 * r + 0x1.ebfce50fac4f3p-3;
+    const DoublePair y = z * (r * r) + (0x1.62e42ff0c52d6p-1 * r + 1.0);
     return y * scale;
 }
 
@@ -50,25 +46,20 @@ inline TanhDoublePair exp2DoublePair (TanhDoublePair x) noexcept
 // magnitude selects.
 inline Quad tanhFastQuad (Quad x) noexcept
 {
-    const TanhQuadBits signBit = TanhQuadBits {} + 0x80000000u;
-    const auto a = (Quad) ((TanhQuadBits) x & ~signBit);
+    const QuadBits signBit = QuadBits {} + 0x80000000u;
+    const auto a = (Quad) ((QuadBits) x & ~signBit);
     const Quad t = x * x;
     const Quad series = x * (1.0f + t * (-1.0f / 3.0f + t * (2.0f / 15.0f + t * (-17.0f / 315.0f))));
     const auto small = a < 0.0625f;
-    if ((small[0] & small[1] & small[2] & small[3]) != 0)
+    if (allLanes (small))
         return series;
 
     const Quad twice = 2.0f * a;
     const Quad held = 100.0f < twice ? Quad {} + 100.0f : twice;
-    const TanhFloatPair low = __builtin_shufflevector (held, held, 0, 1);
-    const TanhFloatPair high = __builtin_shufflevector (held, held, 2, 3);
-    const auto lowE = __builtin_convertvector (
-        exp2DoublePair (__builtin_convertvector (low, TanhDoublePair) * 1.4426950408889634), TanhFloatPair);
-    const auto highE = __builtin_convertvector (
-        exp2DoublePair (__builtin_convertvector (high, TanhDoublePair) * 1.4426950408889634), TanhFloatPair);
-    const Quad e = __builtin_shufflevector (lowE, highE, 0, 1, 2, 3);
+    const auto e2 = [] (FloatPair p) { return toFloats (exp2DoublePair (toDoubles (p) * 1.4426950408889634)); };
+    const Quad e = joinPairs (e2 (lowPair (held)), e2 (highPair (held)));
     const Quad magnitude = 1.0f - 2.0f / (e + 1.0f);
-    const auto far = ((TanhQuadBits) magnitude & ~signBit) | ((TanhQuadBits) x & signBit);
+    const auto far = ((QuadBits) magnitude & ~signBit) | ((QuadBits) x & signBit);
     return small ? series : (Quad) far;
 }
 } // namespace Dulo

@@ -6,9 +6,6 @@
 #include "WaveBank.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include <emmintrin.h>
 
 namespace Dulo
 {
@@ -26,14 +23,6 @@ constexpr float formantDamping = 0.02819363f;
 constexpr float formantGain = 22.0f;
 constexpr float gainSlewSeconds = 0.003f;
 constexpr float vibratoFadeSeconds = 0.15f;
-
-// The four lanes' table indices, passed through memory: four scalar loads
-// keep the vector ports free of lane extractions.
-inline void laneOffsets (QuadInts index, uint32_t (&offsets)[4]) noexcept
-{
-    std::memcpy (offsets, &index, sizeof (offsets));
-    asm ("" : "+m" (offsets));
-}
 
 // The two noise band-passes in series (one tuning) as lanes of a register,
 // the second a sample behind: lanes 0 and 1 run the second filter, lanes 2
@@ -62,7 +51,7 @@ struct SerialBandPasses
     // Takes noise sample n; returns the second filter's band of sample n - 1.
     float step (float noise) noexcept
     {
-        x = __builtin_shufflevector (band, Quad { noise }, 2, 2, 4, 4);
+        x = pairUp (band, Quad { noise });
         const Quad d = x - ic2;
         bp = a1 * ic1 + a2 * d;
         lp = ic2 + a2 * ic1 + a3 * d;
@@ -90,20 +79,6 @@ struct SerialBandPasses
         return second.normalisedBand();
     }
 };
-
-// Four samples' lanes, one register each, transposed: lane j of every
-// sample in register j.
-inline void transpose (Quad& r0, Quad& r1, Quad& r2, Quad& r3) noexcept
-{
-    const Quad t0 = __builtin_shufflevector (r0, r1, 0, 4, 1, 5);
-    const Quad t1 = __builtin_shufflevector (r0, r1, 2, 6, 3, 7);
-    const Quad t2 = __builtin_shufflevector (r2, r3, 0, 4, 1, 5);
-    const Quad t3 = __builtin_shufflevector (r2, r3, 2, 6, 3, 7);
-    r0 = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
-    r1 = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
-    r2 = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
-    r3 = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
-}
 } // namespace
 
 void TavoVoice::start (int newNote, float velocity, const TavoState& state, float glideFrom, bool legato) noexcept
@@ -212,7 +187,7 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr, const Wa
         const Quad spread = coef * (state.detuneWidth + moves[h]);
         Quad increment = f * (1.0f + 0.1f * spread) / sr;
         const QuadInts inside = (increment >= 0.0f) & (increment < 1.0f);
-        if (_mm_movemask_ps ((__m128) inside) != 0xf)
+        if (! allLanes (inside))
             for (int j = 0; j < 4; ++j)
                 increment[j] = wrappedIncrement (increment[j]);
         storeQuad (increments + 4 * h, increment);
@@ -298,14 +273,14 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
         for (int h = 0; h < 2; ++h)
         {
             const Quad x = phase[h];
-            const QuadInts index = __builtin_convertvector (x, QuadInts);
-            const Quad frac = x - __builtin_convertvector (index, Quad);
+            const QuadInts index = truncateToInts (x);
+            const Quad frac = x - toFloats (index);
 
             const Quad stepped = x + increment[h];
             phase[h] = stepped - (Quad) (cycleBits & (stepped >= cycle));
 
             alignas (16) uint32_t offsets[4];
-            laneOffsets (index, offsets);
+            storeLanes (index, offsets);
             Quad s = WaveBank::interpolateLanes (low, offsets, frac);
             if constexpr (crossfaded)
             {

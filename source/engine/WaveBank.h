@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <vector>
 
 namespace Dulo
@@ -40,15 +39,9 @@ struct WaveBank
     template <typename Offsets>
     static Quad interpolateLanes (const float* levelTable, const Offsets& offsets, Quad frac) noexcept
     {
-        using Pair = float __attribute__ ((vector_size (8)));
-        Pair pairs[4];
-        for (int k = 0; k < 4; ++k)
-            std::memcpy (&pairs[k], levelTable + offsets[k], sizeof (Pair));
-        const Quad first = __builtin_shufflevector (pairs[0], pairs[1], 0, 1, 2, 3);
-        const Quad second = __builtin_shufflevector (pairs[2], pairs[3], 0, 1, 2, 3);
-        const Quad a = __builtin_shufflevector (first, second, 0, 2, 4, 6);
-        const Quad b = __builtin_shufflevector (first, second, 1, 3, 5, 7);
-        return a + frac * (b - a);
+        const auto pairs = loadNeighbours (levelTable + offsets[0], levelTable + offsets[1], levelTable + offsets[2],
+                                           levelTable + offsets[3]);
+        return pairs.first + frac * (pairs.second - pairs.first);
     }
 
     struct LevelChoice

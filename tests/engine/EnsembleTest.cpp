@@ -47,10 +47,10 @@ struct FourLanes
         lanes.store();
         for (size_t k = 1; k < 4; ++k)
         {
-            EXPECT_EQ (y.get (0), y.get (k)) << "lane " << k;
+            EXPECT_EQ (y[0], y[k]) << "lane " << k;
             EXPECT_EQ (shifters[0].phase, shifters[k].phase) << "lane " << k;
         }
-        return y.get (0);
+        return y[0];
     }
 };
 

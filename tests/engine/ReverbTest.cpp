@@ -4,6 +4,23 @@
 
 #include <gtest/gtest.h>
 
+// juce::Reverb as JUCE builds it for Intel machines, where JUCE_UNDENORMALISE
+// adds and takes away 0.1 (elsewhere it does nothing): the reverb DULO
+// computes on every machine, as juce::IntelReverb.
+#undef JUCE_UNDENORMALISE
+#define JUCE_UNDENORMALISE(x) { (x) += 0.1f; (x) -= 0.1f; }
+#define Reverb IntelReverb
+#include <juce_audio_basics/utilities/juce_Reverb.h>
+#undef Reverb
+
+namespace
+{
+juce::IntelReverb::Parameters forIntelReverb (const juce::Reverb::Parameters& p)
+{
+    return { p.roomSize, p.damping, p.wetLevel, p.dryLevel, p.width, p.freezeMode };
+}
+} // namespace
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,7 +77,7 @@ std::vector<float> noise (juce::Random& random, size_t length)
 // odd lengths, more than a stretch) and the table's settings in turn, each
 // for long enough to ring and for the glides to finish, at several rates
 // and after a reset; every output sample must match bit for bit.
-TEST (Reverb, EqualsJuceReverbSampleForSampleInStereoAndMono)
+TEST (Reverb, EqualsJuceReverbForIntelSampleForSampleInStereoAndMono)
 {
     const int blockSizes[] = { 1, 37, 256, 600, 2048 };
     for (const double rate : { 44100.0, 48000.0, 96000.0, 22050.0 })
@@ -68,7 +85,7 @@ TEST (Reverb, EqualsJuceReverbSampleForSampleInStereoAndMono)
         for (const bool stereo : { true, false })
         {
             SCOPED_TRACE (std::to_string (rate) + (stereo ? " Hz stereo" : " Hz mono"));
-            juce::Reverb reference;
+            juce::IntelReverb reference;
             Dulo::Reverb reverb;
             reference.setSampleRate (rate);
             reverb.setSampleRate (rate);
@@ -79,7 +96,7 @@ TEST (Reverb, EqualsJuceReverbSampleForSampleInStereoAndMono)
             {
                 for (const auto& p : table)
                 {
-                    reference.setParameters (p);
+                    reference.setParameters (forIntelReverb (p));
                     reverb.setParameters (p);
                     for (int length = 0; length < 12000;)
                     {
