@@ -3,12 +3,13 @@
 # UndefinedBehaviorSanitizer, and runs each on a copy of its seed corpus for
 # a bounded time: fuzz.sh [seconds per target, default 60]. A crash, a leak,
 # undefined behaviour or a hang fails the run and leaves the input that
-# caused it in build/fuzz/findings.
+# caused it in <build>/findings. The build is build/fuzz, or DULO_FUZZ_BUILD
+# (tools/test.sh hands it its sanitizer build, configured for the targets).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
-build_dir=$root/build/fuzz
+build_dir=${DULO_FUZZ_BUILD:-$root/build/fuzz}
 targets=(state bank patch)
 
 CC=clang CXX=clang++ DULO_TARGETS="dulo_state_fuzz dulo_bank_fuzz dulo_patch_fuzz" \

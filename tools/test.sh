@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds DULO with its tests and runs them through CTest, once as a normal
-# Debug build and once with AddressSanitizer and UndefinedBehaviorSanitizer,
-# cross-builds it for aarch64 and runs the unit tests there under qemu-user,
-# then runs each fuzz target for a minute on its seed corpus.
+# Builds DULO with its tests and runs them through CTest: a Debug build with
+# every check (unit tests, host checks, Ardour), then one Clang build with
+# AddressSanitizer and UndefinedBehaviorSanitizer for the unit tests and the
+# fuzz targets (each fuzzed for a minute on its seed corpus), then a cross
+# build for aarch64 whose unit tests run under qemu-user.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,12 +12,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/build.sh" "$root/build/tests" Debug -DDULO_BUILD_TESTS=ON
 ctest --test-dir "$root/build/tests" --output-on-failure -j "$(nproc)"
 
-# The tests replace operator new to count allocations, which the sanitizer
-# would otherwise report as mismatched with its own.
-"$root/tools/build.sh" "$root/build/sanitize" Debug -DDULO_BUILD_TESTS=ON -DDULO_SANITIZE=ON
+# The sanitizers and libFuzzer (Clang's) share one build. The host checks
+# load an unsanitized plug-in into programs that are not sanitized, so they
+# ran above only. The tests replace operator new to count allocations, which
+# the sanitizer would otherwise report as mismatched with its own.
+sanitize=$root/build/sanitize
+CC=clang CXX=clang++ DULO_TARGETS="dulo_tests dulo_unload_tests dulo_state_fuzz dulo_bank_fuzz dulo_patch_fuzz" \
+    "$root/tools/build.sh" "$sanitize" RelWithDebInfo -DDULO_BUILD_TESTS=ON -DDULO_HOST_TESTS=OFF \
+    -DDULO_SANITIZE=ON -DDULO_BUILD_FUZZ=ON -DDULO_TEST_SHARDS=8
 ASAN_OPTIONS=alloc_dealloc_mismatch=0:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$(nproc)"
+    ctest --test-dir "$sanitize" --output-on-failure -j "$(nproc)"
+DULO_FUZZ_BUILD=$sanitize "$root/tools/fuzz.sh" 60
 
 "$root/tools/test-aarch64.sh" "$root/build/aarch64"
-
-"$root/tools/fuzz.sh" 60
