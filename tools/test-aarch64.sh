@@ -12,7 +12,7 @@ build_dir=${1:-$root/build/aarch64}
 
 DULO_TARGETS="DULO_VST3 DULO_LV2 DULO_Standalone dulo_tests dulo_unload_tests" \
     "$root/tools/build.sh" "$build_dir" Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/tools/aarch64-linux-gnu.cmake" -DDULO_BUILD_TESTS=ON
+    -DCMAKE_TOOLCHAIN_FILE="$root/tools/aarch64-linux-gnu.cmake" -DDULO_BUILD_TESTS=ON -DDULO_TEST_SHARDS=8
 
 artefacts=$build_dir/DULO_artefacts/Release
 plugins=("$artefacts/LV2/DULO.lv2/libDULO.so" "$artefacts/VST3/DULO.vst3/Contents/aarch64-linux/DULO.so")
