@@ -3,8 +3,9 @@
 # UndefinedBehaviorSanitizer, and runs each on a copy of its seed corpus for
 # a bounded time: fuzz.sh [seconds per target, default 60]. A crash, a leak,
 # undefined behaviour or a hang fails the run and leaves the input that
-# caused it in <build>/findings. The build is build/fuzz, or DULO_FUZZ_BUILD
-# (tools/test.sh hands it its sanitizer build, configured for the targets).
+# caused it in <build>/findings. The build is build/fuzz, or DULO_FUZZ_BUILD:
+# a build that already has the targets (tools/test.sh hands it its sanitizer
+# build), used as it is.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,8 +13,10 @@ seconds=${1:-60}
 build_dir=${DULO_FUZZ_BUILD:-$root/build/fuzz}
 targets=(state bank patch)
 
-CC=clang CXX=clang++ DULO_TARGETS="dulo_state_fuzz dulo_bank_fuzz dulo_patch_fuzz" \
-    "$root/tools/build.sh" "$build_dir" RelWithDebInfo -DDULO_BUILD_FUZZ=ON -DDULO_SANITIZE=ON
+if [ -z "${DULO_FUZZ_BUILD:-}" ]; then
+    CC=clang CXX=clang++ DULO_TARGETS="dulo_state_fuzz dulo_bank_fuzz dulo_patch_fuzz" \
+        "$root/tools/build.sh" "$build_dir" RelWithDebInfo -DDULO_BUILD_FUZZ=ON -DDULO_SANITIZE=ON
+fi
 
 findings=$build_dir/findings
 mkdir -p "$findings"
