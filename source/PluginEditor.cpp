@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr int panelSize = 690;
 constexpr float cornerUnits = 18.0f;
 
 const std::array<juce::Rectangle<int>, 8> buttonAreas { {
@@ -26,7 +25,7 @@ const std::array<juce::Rectangle<int>, 8> buttonAreas { {
 DuloPanel::DuloPanel (DuloProcessor& p)
     : processor (p), tooltips (this, 600)
 {
-    setSize (panelSize, panelSize);
+    setSize (Dulo::panelSize, Dulo::panelSize);
     background = DuloArt::asset ("background_png");
 
     for (const auto& def : Dulo::controlDefs)
@@ -54,11 +53,11 @@ DuloEditor::DuloEditor (DuloProcessor& p)
 {
     addAndMakeVisible (panel);
     addAndMakeVisible (corner);
-    sizeLimits.setSizeLimits (panelSize / 2, panelSize / 2, panelSize * 2, panelSize * 2);
+    sizeLimits.setSizeLimits (Dulo::panelSize / 2, Dulo::panelSize / 2, Dulo::panelSize * 2, Dulo::panelSize * 2);
     sizeLimits.setFixedAspectRatio (1.0);
     setResizable (true, false);
     setConstrainer (&sizeLimits);
-    setSize (panelSize, panelSize);
+    setSize (Dulo::panelSize, Dulo::panelSize);
 }
 
 DuloEditor::~DuloEditor() = default;
@@ -72,7 +71,7 @@ void DuloEditor::paint (juce::Graphics& g)
 // corner resizer covers the panel's last 18 units each way, rounded down.
 void DuloEditor::resized()
 {
-    const float scale = (float) getWidth() / (float) panelSize;
+    const float scale = (float) getWidth() / (float) Dulo::panelSize;
     panel.setBounds (0, 0, panel.getWidth(), panel.getHeight());
     panel.setTransform (juce::AffineTransform::scale (scale));
 

@@ -2,12 +2,12 @@
 
 #include "PluginEditorArt.h"
 #include "PluginEditorBankFile.h"
+#include "PluginEditorLayout.h"
 #include "PluginEditorPatchFile.h"
 #include "PluginProcessor.h"
 
 namespace
 {
-constexpr int panelSize = 690;
 constexpr int patchLine = 3;
 constexpr int programsPerColumn = 32;
 
@@ -32,7 +32,7 @@ void DuloPanel::paint (juce::Graphics& g)
 {
     static const char* const labels[] = { "LOAD PATCH", "SAVE PATCH", "<", "", ">", "RENAME", "LOAD BANK", "SAVE BANK" };
 
-    g.drawImage (background, 0, 0, panelSize, panelSize, 0, 0, panelSize, panelSize);
+    g.drawImage (background, 0, 0, Dulo::panelSize, Dulo::panelSize, 0, 0, Dulo::panelSize, Dulo::panelSize);
 
     g.setFont (DuloArt::editorFont (11.0f));
     for (size_t i = 0; i < buttons.size(); ++i)

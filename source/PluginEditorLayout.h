@@ -19,6 +19,9 @@ struct ControlDef
 
 inline constexpr int numControls = 145;
 
+// The panel's width and height in its own units, which the rows use.
+inline constexpr int panelSize = 690;
+
 // The panel's controls in creation order; a later row lies above an earlier
 // one. Every parameter with a role has exactly one control (the Tavo wave
 // type has its wave display and a button per value, the Pluck wave type a

@@ -389,7 +389,8 @@ juce::Image drawKeys()
 // white-framed boxes (white: red, green and blue at least 231) are drawn
 // last and are the only white pixels: the octave, key-track and filter-track
 // lists write into them, the wave display draws inside the fifth.
-constexpr int panelSize = 690, backgroundHeight = 800;
+using Dulo::panelSize;
+constexpr int backgroundHeight = 800;
 
 const juce::Colour sectionTop { 0xff2f3136 }, sectionBottom { 0xff25272b };
 const juce::Colour sectionEdge { 0xff484b52 }, sectionShade { 0xff0c0d0e };
