@@ -155,7 +155,9 @@ inline NeighbourLanes loadNeighbours (const float* from0, const float* from1, co
     std::memcpy (low + 2, from1, 2 * sizeof (float));
     std::memcpy (high, from2, 2 * sizeof (float));
     std::memcpy (high + 2, from3, 2 * sizeof (float));
-    return { evenLanes (loadQuad (low), loadQuad (high)), oddLanes (loadQuad (low), loadQuad (high)) };
+    const Quad lowPairs = loadQuad (low);
+    const Quad highPairs = loadQuad (high);
+    return { evenLanes (lowPairs, highPairs), oddLanes (lowPairs, highPairs) };
 }
 
 // x[i] = f (x[i]) in place: four samples at a time through laneF, the rest
