@@ -57,10 +57,7 @@ void setUpFullLoad (DuloProcessor& p)
 
 void seed (DuloProcessor& p)
 {
-    p.modRandom.setSeed (12345);
-    int i = 0;
-    for (auto& v : p.tavoPart.voices)
-        v.rng.setSeed (1000 + i++);
+    p.seedRandomness (12345, 1000);
 }
 
 std::vector<int> keysFor (const Scenario& s)

@@ -1,4 +1,5 @@
 #include "PluginEditorBankFile.h"
+#include "Params.h"
 #include "PluginProcessorPatchText.h"
 
 #include <cstdlib>
@@ -139,7 +140,7 @@ uint32_t paramHandle (int index)
     return (uint32_t) std::strtoul (paramDefs[(size_t) index].id + 1, nullptr, 16);
 }
 
-juce::MemoryBlock makeBankFileData (const juce::Array<DuloProcessor::Patch>& patches, int currentProgram)
+juce::MemoryBlock makeBankFileData (const juce::Array<Patch>& patches, int currentProgram)
 {
     juce::MemoryOutputStream chunk;
     chunk.writeInt ((int) chunkTag);
@@ -189,7 +190,7 @@ juce::MemoryBlock makeBankFileData (const juce::Array<DuloProcessor::Patch>& pat
     return file.getMemoryBlock();
 }
 
-BankFileSave saveBankFile (const juce::File& chosen, const juce::Array<DuloProcessor::Patch>& patches,
+BankFileSave saveBankFile (const juce::File& chosen, const juce::Array<Patch>& patches,
                            int currentProgram)
 {
     BankFileSave result;
@@ -308,7 +309,7 @@ BankFileLoad readBankFileData (const juce::MemoryBlock& data, const std::map<juc
 
     for (uint32_t j = 0; j < m; ++j)
     {
-        DuloProcessor::Patch patch;
+        Patch patch;
         patch.name = PatchText::storedName (names[(int) j]);
         const auto trim = factoryTrims.find (patch.name);
         patch.trim = trim != factoryTrims.end() ? trim->second : 1.0f;

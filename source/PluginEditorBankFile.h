@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "PluginProcessorPatch.h"
 
 #include <juce_core/juce_core.h>
 
@@ -33,7 +33,7 @@ uint32_t paramHandle (int index);
 
 // The whole file's bytes for a bank (every patch with numParams values) and
 // the current program index written into the header.
-juce::MemoryBlock makeBankFileData (const juce::Array<DuloProcessor::Patch>& patches, int currentProgram);
+juce::MemoryBlock makeBankFileData (const juce::Array<Patch>& patches, int currentProgram);
 
 // Outcome of saving: the new bank name on success, else the message.
 struct BankFileSave
@@ -44,11 +44,11 @@ struct BankFileSave
 };
 
 // Writes the bank to `chosen` with its extension set to "fxb" (replaceWithData).
-// On success the caller sets bankName to the result's bankName. When a file
-// was chosen the caller first captures the current values into the current
-// patch and sets bankModified (both stand even when the write fails); an
+// On success the caller names the bank after the result's bankName. When a
+// file was chosen the caller first captures the current values into the
+// bank (which stands even when the write fails); an
 // empty `chosen` writes nothing (not saved, no message).
-BankFileSave saveBankFile (const juce::File& chosen, const juce::Array<DuloProcessor::Patch>& patches,
+BankFileSave saveBankFile (const juce::File& chosen, const juce::Array<Patch>& patches,
                            int currentProgram);
 
 // Outcome of reading: the new bank and its name, or a message (empty when
@@ -56,7 +56,7 @@ BankFileSave saveBankFile (const juce::File& chosen, const juce::Array<DuloProce
 struct BankFileLoad
 {
     bool loaded = false;
-    juce::Array<DuloProcessor::Patch> patches;
+    juce::Array<Patch> patches;
     juce::String bankName;
     juce::String error;
 };
@@ -72,7 +72,6 @@ BankFileLoad readBankFileData (const juce::MemoryBlock& data, const std::map<juc
 // Reads a bank file: a missing file or a folder ends silently; a file that
 // cannot be read whole gives bankReadError; otherwise readBankFileData, with
 // bankName the file name without extension. On success the caller replaces
-// patches and bankName, sets bankModified, calls setCurrentProgram (0) and
-// tells the host that the program changed; on failure nothing changes.
+// the bank and selects its first program; on failure nothing changes.
 BankFileLoad loadBankFile (const juce::File& file, const std::map<juce::String, float>& factoryTrims);
 } // namespace Dulo

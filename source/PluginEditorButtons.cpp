@@ -19,11 +19,6 @@ juce::String patchLineText (int program, const juce::String& name)
 {
     return juce::String (program + 1).paddedLeft ('0', 3) + "  " + name;
 }
-
-void tellHostProgramChanged (DuloProcessor& processor)
-{
-    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
-}
 } // namespace
 
 // Background, then each button's face, outline and label, then the patch
@@ -126,7 +121,7 @@ void DuloPanel::mouseUp (const juce::MouseEvent& event)
             break;
         case 7:
             openChooser ("Save bank",
-                         fileFolder().getChildFile (juce::File::createLegalFileName (processor.bankName) + bankExtension),
+                         fileFolder().getChildFile (juce::File::createLegalFileName (processor.getBank().name()) + bankExtension),
                          "*" + bankExtension, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
                          &DuloPanel::saveBankFile);
             break;
@@ -168,7 +163,7 @@ void DuloPanel::stepProgram (int delta)
 juce::PopupMenu DuloPanel::makePatchMenu()
 {
     juce::PopupMenu menu;
-    menu.addSectionHeader (processor.bankName);
+    menu.addSectionHeader (processor.getBank().name());
 
     const int current = processor.getCurrentProgram();
     for (int k = 0; k < processor.getNumPrograms(); ++k)
@@ -227,7 +222,7 @@ void DuloPanel::renameResult (int result, const juce::String& typed)
 juce::PopupMenu DuloPanel::makeBankMenu() const
 {
     juce::PopupMenu menu;
-    menu.addItem (1, "Factory bank (128 patches)", true, ! processor.bankModified);
+    menu.addItem (1, "Factory bank (128 patches)", true, ! processor.getBank().isModified());
     menu.addItem (2, "Load bank file (.fxb)...", true, false);
     return menu;
 }
@@ -243,16 +238,10 @@ void DuloPanel::bankMenu()
 void DuloPanel::bankMenuResult (int result)
 {
     if (result == 1)
-    {
         processor.restoreFactoryBank();
-        processor.setCurrentProgram (0);
-        tellHostProgramChanged (processor);
-    }
     else if (result == 2)
-    {
         openChooser ("Load bank", fileFolder(), "*." + juce::String (Dulo::bankFileExtension),
                      juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, &DuloPanel::loadBankFile);
-    }
 }
 
 void DuloPanel::showError (const juce::String& message)
@@ -272,48 +261,32 @@ void DuloPanel::savePatchTo (const juce::File& file)
     if (file == juce::File())
         return;
 
-    auto& patch = processor.patches.getReference (processor.getCurrentProgram());
-    processor.captureCurrent (patch);
-    processor.bankModified = true;
-
-    const auto error = Dulo::savePatchFile (file, patch);
+    const auto error = Dulo::savePatchFile (file, processor.captureCurrentPatch());
     if (error.isNotEmpty())
         showError (error);
 }
 
-// The file is read over a copy of the current patch holding the current
-// values; only a successful read replaces the patch and reapplies it.
+// The file is read over the current patch holding the current values; only
+// a successful read replaces the patch and reapplies it.
 void DuloPanel::loadPatchFrom (const juce::File& file)
 {
-    const int index = processor.getCurrentProgram();
-    auto current = processor.patches[index];
-    processor.captureCurrent (current);
-
-    const auto outcome = Dulo::loadPatchFile (file, current);
-    if (! outcome.loaded)
-    {
-        if (outcome.error.isNotEmpty())
-            showError (outcome.error);
-        return;
-    }
-
-    processor.patches.set (index, outcome.patch);
-    processor.bankModified = true;
-    processor.setCurrentProgram (index);
-    tellHostProgramChanged (processor);
+    const auto outcome = Dulo::loadPatchFile (file, processor.currentPatch());
+    if (outcome.loaded)
+        processor.replaceCurrentPatch (outcome.patch);
+    else if (outcome.error.isNotEmpty())
+        showError (outcome.error);
 }
 
+// As when saving a patch, the current values are captured first.
 void DuloPanel::saveBankTo (const juce::File& file)
 {
     if (file == juce::File())
         return;
 
-    processor.captureCurrent (processor.patches.getReference (processor.getCurrentProgram()));
-    processor.bankModified = true;
-
-    const auto outcome = Dulo::saveBankFile (file, processor.patches, processor.getCurrentProgram());
+    processor.captureCurrentPatch();
+    const auto outcome = Dulo::saveBankFile (file, processor.getBank().all(), processor.getCurrentProgram());
     if (outcome.saved)
-        processor.bankName = outcome.bankName;
+        processor.nameBank (outcome.bankName);
     else if (outcome.error.isNotEmpty())
         showError (outcome.error);
 }
@@ -321,17 +294,9 @@ void DuloPanel::saveBankTo (const juce::File& file)
 // A bank that fails to load changes nothing.
 void DuloPanel::loadBankFrom (const juce::File& file)
 {
-    const auto outcome = Dulo::loadBankFile (file, processor.factoryTrims);
-    if (! outcome.loaded)
-    {
-        if (outcome.error.isNotEmpty())
-            showError (outcome.error);
-        return;
-    }
-
-    processor.patches = outcome.patches;
-    processor.bankName = outcome.bankName;
-    processor.bankModified = true;
-    processor.setCurrentProgram (0);
-    tellHostProgramChanged (processor);
+    const auto outcome = Dulo::loadBankFile (file, processor.getBank().factoryTrims());
+    if (outcome.loaded)
+        processor.replaceBank (outcome.patches, outcome.bankName);
+    else if (outcome.error.isNotEmpty())
+        showError (outcome.error);
 }

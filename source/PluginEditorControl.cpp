@@ -292,13 +292,13 @@ ArtControl::ArtControl (DuloProcessor& p, const juce::String& kindToUse, int par
     {
         const auto& def = Dulo::paramDefs[(size_t) param];
         inverted = def.inverted;
-        parameter = processor->apvts.getParameter (def.id);
+        parameter = processor->parameterById (def.id);
         attachment = std::make_unique<juce::ParameterAttachment> (*parameter, onChange, nullptr);
     }
 
     if (kind == "range" && arg >= 0)
     {
-        upperParameter = processor->apvts.getParameter (Dulo::paramDefs[(size_t) arg].id);
+        upperParameter = processor->parameterById (Dulo::paramDefs[(size_t) arg].id);
         upperAttachment = std::make_unique<juce::ParameterAttachment> (*upperParameter, onChange, nullptr);
     }
 

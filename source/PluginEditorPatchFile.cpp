@@ -1,6 +1,7 @@
 #include "PluginEditorPatchFile.h"
 
 #include "CheckedXml.h"
+#include "Params.h"
 #include "PluginProcessorPatchText.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 
 namespace Dulo
 {
-std::unique_ptr<juce::XmlElement> makePatchXml (const DuloProcessor::Patch& patch)
+std::unique_ptr<juce::XmlElement> makePatchXml (const Patch& patch)
 {
     auto root = std::make_unique<juce::XmlElement> ("DULOPatch");
     root->setAttribute ("name", patch.name);
@@ -24,7 +25,7 @@ std::unique_ptr<juce::XmlElement> makePatchXml (const DuloProcessor::Patch& patc
     return root;
 }
 
-juce::String savePatchFile (const juce::File& chosen, const DuloProcessor::Patch& patch)
+juce::String savePatchFile (const juce::File& chosen, const Patch& patch)
 {
     if (chosen == juce::File())
         return {};
@@ -34,7 +35,7 @@ juce::String savePatchFile (const juce::File& chosen, const DuloProcessor::Patch
 }
 
 PatchFileLoad readPatchXml (const juce::XmlElement* root, const juce::String& fileName,
-                            const DuloProcessor::Patch& current)
+                            const Patch& current)
 {
     PatchFileLoad result;
 
@@ -111,7 +112,7 @@ std::unique_ptr<juce::XmlElement> fileXml (const juce::File& file)
 }
 } // namespace
 
-PatchFileLoad loadPatchFile (const juce::File& file, const DuloProcessor::Patch& current)
+PatchFileLoad loadPatchFile (const juce::File& file, const Patch& current)
 {
     if (! file.existsAsFile())
         return {};

@@ -37,7 +37,6 @@ DuloProcessor::DuloProcessor()
     for (size_t i = 0; i < rawValues.size(); ++i)
         rawValues[i] = apvts.getRawParameterValue (Dulo::paramDefs[i].id);
 
-    loadPatches();
     setCurrentProgram (0);
 }
 
@@ -45,6 +44,20 @@ DuloProcessor::~DuloProcessor()
 {
     destructionLock.emplace();
 }
+
+juce::RangedAudioParameter* DuloProcessor::parameterById (const juce::String& id) const
+{
+    return apvts.getParameter (id);
+}
+
+void DuloProcessor::seedRandomness (juce::int64 noiseSeed, juce::int64 firstVoiceSeed)
+{
+    modRandom.setSeed (noiseSeed);
+    for (auto& voice : tavo.part.voices)
+        voice.rng.setSeed (firstVoiceSeed++);
+}
+
+void DuloProcessor::setOutputTrim (float trim) noexcept { currentTrim.store (trim, std::memory_order_release); }
 
 const juce::String DuloProcessor::getName() const { return "DULO"; }
 

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "Params.h"
+#include "PluginProcessorBank.h"
 #include "engine/Arpeggiator.h"
 #include "engine/Chorus.h"
 #include "engine/DcBlocker.h"
 #include "engine/Echo.h"
+#include "engine/Engine.h"
 #include "engine/Ensemble.h"
-#include "engine/Part.h"
 #include "engine/Phaser.h"
 #include "engine/PinkNoise.h"
 #include "engine/PluckVoice.h"
@@ -54,30 +55,67 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // A patch: a name (never with a comma or a control character, see
-    // PatchText::storedName), one value per parameter in bank units and in
-    // definition order, and an output trim.
-    struct Patch
-    {
-        juce::String name;
-        std::vector<float> values;
-        float trim = 1.0f;
-    };
+    // The bank, for reading; the methods below change it.
+    const Dulo::Bank& getBank() const noexcept { return bank; }
 
-    // Rebuilds the bank from the embedded factory data and records each
-    // factory name's trim; selects nothing.
-    void loadPatches();
+    // The current patch holding the current parameter values, in bank units.
+    Dulo::Patch currentPatch() const;
 
-    // Writes the current parameter values, in bank units, into the patch.
-    void captureCurrent (Patch& patch) const;
+    // Stores the current values into the current patch and returns it.
+    Dulo::Patch captureCurrentPatch();
 
-    // Goes back to the factory bank: reloaded, named "DULO factory" and no
-    // longer modified; selects nothing.
+    // Stores the patch as the current one and selects it again; the host
+    // hears of the change.
+    void replaceCurrentPatch (const Dulo::Patch& patch);
+
+    // Takes a whole bank (an empty one changes nothing) and selects its first
+    // program; the host hears of the change.
+    void replaceBank (const juce::Array<Dulo::Patch>& patches, const juce::String& name);
+
+    // Names the bank, which now differs from the factory bank.
+    void nameBank (const juce::String& name);
+
+    // The factory bank again, its first program selected; the host hears of
+    // the change.
     void restoreFactoryBank();
 
-    static constexpr const char* factoryBankName = "DULO factory";
+    // The host parameter with this id, or null.
+    juce::RangedAudioParameter* parameterById (const juce::String& id) const;
 
-    const double defaultBpm = 120.0;
+    // For renders that must come out the same every time (measurements and
+    // benchmarks): seeds the noise and the Tavo voices' oscillator phases,
+    // voice i with firstVoiceSeed + i.
+    void seedRandomness (juce::int64 noiseSeed, juce::int64 firstVoiceSeed);
+
+    // Plays on with this output trim instead of the current patch's.
+    void setOutputTrim (float trim) noexcept;
+
+private:
+    friend struct ProcessorProbe;
+
+    // A MIDI message of the present sub-block, with the engines whose key
+    // range holds its key (read afresh for every note).
+    struct SliceMessage
+    {
+        enum Kind : uint8_t
+        {
+            keyOn,
+            keyOff,
+            allOff,
+            wheel
+        };
+
+        Kind kind;
+        bool inTavo;
+        bool inPluck;
+        int key;
+        float value;  // the velocity, or the wheel's -1 .. 1
+    };
+
+    using TavoEngine = Dulo::Engine<Dulo::TavoVoice, 12>;
+    using PluckEngine = Dulo::Engine<Dulo::PluckVoice, 6>;
+
+    static constexpr double defaultBpm = 120.0;
 
     // Held from the destructor's start until the parameter tree is gone. The
     // tree copies changed values into its state on a timer of the message
@@ -94,13 +132,10 @@ public:
     std::optional<juce::MessageManagerLock> destructionLock;
     juce::AudioProcessorValueTreeState apvts;
 
-    // The bank. It has no lock: the host's program and state calls and the
-    // editor's actions must not overlap. The audio thread reads only
-    // `currentTrim` and `programChangePending`.
-    juce::Array<Patch> patches;
-    juce::String bankName { factoryBankName };
-    bool bankModified = false;
-    std::map<juce::String, float> factoryTrims;
+    // The host's program and state calls and the editor's actions must not
+    // overlap. The audio thread reads only `currentTrim` and
+    // `programChangePending`.
+    Dulo::Bank bank;
     std::atomic<int> currentProgram { 0 };
     std::atomic<float> currentTrim { 1.0f };
     std::atomic<bool> programChangePending { false };
@@ -114,21 +149,11 @@ public:
     // audio thread.
     std::array<std::atomic<float>*, Dulo::numParams> rawValues {};
 
-    // The audio path's own state: engines, clocks, buffers and effects.
-    Dulo::TavoState tavoState;
-    Dulo::PluckState pluckState;
-    Dulo::Part<Dulo::TavoVoice, 12> tavoPart;
-    Dulo::Part<Dulo::PluckVoice, 6> pluckPart;
-    bool monoMode[2] { false, false };
-    bool retrigger[2] { false, false };
-    std::array<Dulo::Arpeggiator, 2> arps;
-    Dulo::Arpeggiator::Settings arpSettings[2];
-    int64_t lastStep[2] { -1, -1 };
-    std::vector<Dulo::Arpeggiator::Event> arpEvents;
-    double freeClockPpq[2] { 0.0, 0.0 };
-    bool freeClockRunning[2] { false, false };
+    // The audio path's own state: engines, clock, buffers and effects.
+    TavoEngine tavo;
+    PluckEngine pluck;
+    std::vector<SliceMessage> sliceMidi;
     bool wasPlaying = false;
-    int renderedTo = 0;
     juce::AudioBuffer<float> tavoBus;
     juce::AudioBuffer<float> pluckBus;
     juce::AudioBuffer<float> fxScratch;
@@ -147,27 +172,32 @@ public:
     Dulo::DcBlockers outDc;
     Dulo::DcBlockers busDc;
 
-private:
+    void tellHostProgramChanged();
+    void selectFirstProgram();
+
     // The current value of the parameter in a role slot (relaxed load).
     float param (int slot) const noexcept;
 
     void ensureScratch (int numSamples);
     void updateStates (double sampleRate) noexcept;
+    void updateSettings (Dulo::EngineSettings& settings, int monoSlot, int retriggerSlot, int bendSlot, int k) noexcept;
 
     void silenceAll() noexcept;
     void announceRestoredValues();
+    Dulo::Arpeggiator::Clock readClock (double sampleRate);
     void fillModulation (int numSamples) noexcept;
-    void handleMidi (const juce::MidiMessage& message, float bendTavo, float bendPluck);
-    // Applies the note-offs that waited for the sub-block before `start`.
-    void endSlice (int start) noexcept;
-    // Renders every active voice from renderedTo up to `end` of the block.
-    void renderVoicesTo (int end) noexcept;
+
+    // A sub-block's events: its MIDI messages gathered and routed; the
+    // arpeggiators hear the keys and step; the voices render up to its
+    // start when anything is to reach them there; then the waiting note-offs,
+    // the messages and the arpeggiators' notes reach the voices.
+    void gatherMidi (juce::MidiBufferIterator& event, juce::MidiBufferIterator end, int sliceEnd);
+    void stepArpeggiators (const Dulo::Arpeggiator::Clock& clock, int start, int count);
+    bool sliceHasEvents() const noexcept;
+    void renderVoices (int start, int end) noexcept;
+    void playSlice();
+
     void conditionBuses (int numSamples) noexcept;
-
-    // Steps both arpeggiators over one sub-block and sends their notes, as
-    // note + 128, to the voice pools.
-    void runArps (int start, int count, double ppq, double beatsPerSample, bool hasPosition, bool isPlaying);
-
     // Phaser, ensemble, tone filters, echo, reverb and pan; writes the output.
     void runTavoChain (juce::AudioBuffer<float>& out, int numSamples) noexcept;
     // Chorus, reverb, level and pan; adds into the output.

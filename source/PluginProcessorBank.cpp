@@ -1,11 +1,11 @@
-#include "PluginProcessor.h"
+#include "PluginProcessorBank.h"
 
 #include "DuloAssets.h"
-#include "ParamsChoices.h"
+#include "Params.h"
 #include "PluginProcessorPatchText.h"
 
-using namespace Dulo;
-
+namespace Dulo
+{
 namespace
 {
 constexpr int maxNameLength = 40;
@@ -18,7 +18,7 @@ juce::StringArray linesOf (const char* data, int size)
     return lines;
 }
 
-// Every patch carries one value per parameter: a short line is completed
+// Every patch carries one value per parameter: a short list is completed
 // with the defaults, a long one cut.
 void completeValues (std::vector<float>& values)
 {
@@ -27,11 +27,11 @@ void completeValues (std::vector<float>& values)
     values.resize ((size_t) numParams);
 }
 
-DuloProcessor::Patch parsePatch (const juce::String& line)
+Patch parseFactoryPatch (const juce::String& line)
 {
     const auto tokens = PatchText::fields (line);
 
-    DuloProcessor::Patch patch;
+    Patch patch;
     patch.name = tokens.isEmpty() ? juce::String() : tokens[0];
     for (int t = 1; t < tokens.size(); ++t)
         patch.values.push_back (PatchText::number (tokens[t]));
@@ -40,82 +40,93 @@ DuloProcessor::Patch parsePatch (const juce::String& line)
 }
 } // namespace
 
-void DuloProcessor::loadPatches()
+Bank::Bank() { restoreFactory(); }
+
+void Bank::restoreFactory()
 {
     const auto lines = linesOf (DuloAssets::factory_csv, DuloAssets::factory_csvSize);
-    const auto trims = linesOf (DuloAssets::trims_txt, DuloAssets::trims_txtSize);
+    const auto trimLines = linesOf (DuloAssets::trims_txt, DuloAssets::trims_txtSize);
 
     patches.clear();
     for (int i = 0; i < lines.size(); ++i)
     {
-        auto patch = parsePatch (lines[i]);
-        if (i < trims.size())
-            patch.trim = PatchText::trim (trims[i]);
-        factoryTrims[patch.name] = patch.trim;
+        auto patch = parseFactoryPatch (lines[i]);
+        if (i < trimLines.size())
+            patch.trim = PatchText::trim (trimLines[i]);
+        trims[patch.name] = patch.trim;
         patches.add (std::move (patch));
     }
+    bankName = factoryName;
+    modified = false;
 }
 
-void DuloProcessor::restoreFactoryBank()
+bool Bank::rename (int index, const juce::String& newName)
 {
-    loadPatches();
-    bankName = factoryBankName;
-    bankModified = false;
-}
-
-int DuloProcessor::getNumPrograms() { return patches.size(); }
-
-int DuloProcessor::getCurrentProgram() { return currentProgram.load (std::memory_order_acquire); }
-
-// Pushes the patch's values into the parameters (the host hears of each),
-// takes its trim and asks the audio thread to silence the voices.
-void DuloProcessor::setCurrentProgram (int index)
-{
-    if ((unsigned) index >= (unsigned) patches.size())
-        return;
-
-    const auto& patch = patches.getReference (index);
-    currentProgram.store (index, std::memory_order_release);
-    currentTrim.store (patch.trim, std::memory_order_release);
-
-    const auto count = std::min (patch.values.size(), (size_t) numParams);
-    for (size_t j = 0; j < count; ++j)
-        if (auto* parameter = apvts.getParameter (paramDefs[j].id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (bankToParam ((int) j, patch.values[j])));
-
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-        programPushedOffMessageThread.store (true, std::memory_order_release);
-    programChangePending.store (true, std::memory_order_release);
-}
-
-const juce::String DuloProcessor::getProgramName (int index)
-{
-    if ((unsigned) index >= (unsigned) patches.size())
-        return {};
-    return patches.getReference (index).name;
-}
-
-// Trimmed, commas and control characters turned into blanks, at most 40
-// characters; an empty name changes nothing.
-void DuloProcessor::changeProgramName (int index, const juce::String& newName)
-{
-    if ((unsigned) index >= (unsigned) patches.size())
-        return;
     const auto trimmed = newName.trim();
-    if (trimmed.isEmpty())
-        return;
+    if (! contains (index) || trimmed.isEmpty())
+        return false;
 
     patches.getReference (index).name = PatchText::storedName (trimmed).substring (0, maxNameLength);
-    bankModified = true;
-    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    modified = true;
+    return true;
 }
 
-void DuloProcessor::captureCurrent (Patch& patch) const
+void Bank::store (int index, Patch patch)
 {
-    patch.values.resize ((size_t) numParams, 0.0f);
-    for (int i = 0; i < numParams; ++i)
-    {
-        const float raw = rawValues[(size_t) i]->load (std::memory_order_relaxed);
-        patch.values[(size_t) i] = isChoice (paramDefs[(size_t) i]) ? choiceNumber (i, juce::roundToInt (raw)) : raw;
-    }
+    if (! contains (index))
+        return;
+    completeValues (patch.values);
+    patches.set (index, std::move (patch));
+    modified = true;
 }
+
+void Bank::replace (juce::Array<Patch> newPatches, const juce::String& newName)
+{
+    if (newPatches.isEmpty())
+        return;
+    for (auto& patch : newPatches)
+        completeValues (patch.values);
+    patches.swapWith (newPatches);
+    bankName = newName;
+    modified = true;
+}
+
+void Bank::setName (const juce::String& newName)
+{
+    bankName = newName;
+    modified = true;
+}
+
+juce::String Bank::toText() const
+{
+    juce::String text;
+    for (const auto& patch : patches)
+    {
+        text << patch.name << "," << juce::String ((double) patch.trim, 4);
+        for (const float value : patch.values)
+            text << "," << juce::String ((double) value, 5);
+        text << "\n";
+    }
+    return text;
+}
+
+juce::Array<Patch> Bank::patchesFromText (const juce::String& text)
+{
+    juce::Array<Patch> result;
+    for (const auto& line : juce::StringArray::fromLines (text))
+    {
+        const auto tokens = PatchText::fields (line);
+        if (tokens.size() < 2)
+            continue;
+
+        Patch patch;
+        patch.name = tokens[0];
+        patch.trim = PatchText::trim (tokens[1]);
+        for (int k = 0; k < numParams; ++k)
+            patch.values.push_back (k + 2 < tokens.size() ? PatchText::number (tokens[k + 2])
+                                                           : paramDefs[(size_t) k].defaultValue);
+        result.add (std::move (patch));
+    }
+    return result;
+}
+} // namespace Dulo

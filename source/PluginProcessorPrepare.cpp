@@ -11,7 +11,7 @@ using namespace Dulo;
 
 namespace
 {
-constexpr size_t reservedArpEvents = 256;
+constexpr size_t reservedSliceMessages = 256;
 
 int choiceIndex (float raw) noexcept { return juce::roundToInt (raw); }
 } // namespace
@@ -31,17 +31,9 @@ void DuloProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
 {
     WaveBank::get();
 
-    tavoPart.reset();
-    pluckPart.reset();
-    for (auto& voice : pluckPart.voices)
-        voice.prepare (sampleRate);
-
-    for (auto& arp : arps)
-        arp.reset();
-    arpEvents.reserve (reservedArpEvents);
-    lastStep[0] = lastStep[1] = -1;
-    freeClockPpq[0] = freeClockPpq[1] = 0.0;
-    freeClockRunning[0] = freeClockRunning[1] = false;
+    tavo.prepare (sampleRate);
+    pluck.prepare (sampleRate);
+    sliceMidi.reserve (reservedSliceMessages);
     wasPlaying = false;
 
     ensureScratch (std::max (maximumExpectedSamplesPerBlock, subBlock));
@@ -77,63 +69,75 @@ void DuloProcessor::ensureScratch (int numSamples)
 // Converts the parameters into the engines' records once per block.
 void DuloProcessor::updateStates (double sampleRate) noexcept
 {
-    tavoState.sampleRate = sampleRate;
-    tavoState.wave = juce::jlimit (0, 10, choiceIndex (param (Role::Osc1WaveType)));
-    tavoState.detuneWidth = param (Role::Osc1DetuneWidth);
-    tavoState.detuneAmt = param (Role::Osc1DetuneAmt);
-    tavoState.noiseTone = param (Role::Osc1NoiseTone);
-    tavoState.noiseAmt = param (Role::Osc1NoiseAmt);
-    tavoState.attack = param (Role::Osc1Attack);
-    tavoState.decay = param (Role::Osc1Decay);
-    tavoState.sustain = param (Role::Osc1Sustain);
-    tavoState.release = param (Role::Osc1Release);
-    tavoState.vibDelay = param (Role::Osc1VibDelay);
-    tavoState.velocityDepth = param (Role::Osc1Velocity);
-    tavoState.portamento = param (Role::Osc1MonophonicPortamento);
-    tavoState.octave = (float) (choiceIndex (param (Role::Osc1Octave)) - 2);
+    tavo.state.sampleRate = sampleRate;
+    tavo.state.wave = juce::jlimit (0, 10, choiceIndex (param (Role::Osc1WaveType)));
+    tavo.state.detuneWidth = param (Role::Osc1DetuneWidth);
+    tavo.state.detuneAmt = param (Role::Osc1DetuneAmt);
+    tavo.state.noiseTone = param (Role::Osc1NoiseTone);
+    tavo.state.noiseAmt = param (Role::Osc1NoiseAmt);
+    tavo.state.attack = param (Role::Osc1Attack);
+    tavo.state.decay = param (Role::Osc1Decay);
+    tavo.state.sustain = param (Role::Osc1Sustain);
+    tavo.state.release = param (Role::Osc1Release);
+    tavo.state.vibDelay = param (Role::Osc1VibDelay);
+    tavo.state.velocityDepth = param (Role::Osc1Velocity);
+    tavo.state.portamento = param (Role::Osc1MonophonicPortamento);
+    tavo.state.octave = (float) (choiceIndex (param (Role::Osc1Octave)) - 2);
 
-    pluckState.sampleRate = sampleRate;
-    pluckState.wave = juce::jlimit (0, 3, choiceIndex (param (Role::Osc2WaveType)));
-    pluckState.basePitch = std::round (param (Role::Osc2BasePitch));
-    pluckState.harshTone = param (Role::Osc2HarshTone);
-    pluckState.noteSwell = param (Role::Osc2NoteSwell);
-    pluckState.velToTone = param (Role::Osc2VelocitytoTone);
-    pluckState.velToVolume = param (Role::Osc2VelocitytoVolume);
-    pluckState.preCutoff = param (Role::Osc2PreFltCutoff);
-    pluckState.preRes = param (Role::Osc2PreFltRes);
-    pluckState.preEnvAmt = param (Role::Osc2PreFltEnvAmt);
-    pluckState.preFilterOn = param (Role::Osc2PreFltOn) < 5.0f;
-    pluckState.attack = param (Role::Osc2Attack);
-    pluckState.decay = param (Role::Osc2Decay);
-    pluckState.sustain = param (Role::Osc2Sustain);
-    pluckState.release = param (Role::Osc2Release);
-    pluckState.envDelay = (int32_t) (sampleRate * (param (Role::Osc2EnvelopeDelay) * 0.001));
-    pluckState.harmonicsAmt = param (Role::Osc2HarmonicsAmt);
-    pluckState.harmonicsKeyFollow = param (Role::Osc2HarmonicsKeyFollow);
-    pluckState.harmonicsLength = param (Role::Osc2HarmonicsLength);
-    pluckState.harmonicsReverse = choiceIndex (param (Role::Osc2HarmonicsKeyTrackReverse)) == 1;
-    pluckState.harmonicsShape = choiceIndex (param (Role::Osc2HarmonicsKeyTrackShape));
-    pluckState.detune = std::round (param (Role::Osc2NoteDetune) * 12.0f) / 12.0f + param (Role::Osc2FineDetune);
-    pluckState.portamento = param (Role::Osc2MonophonicPortamento);
-    pluckState.vibDelay = param (Role::Osc2VibDelay);
-    pluckState.transientAttack = param (Role::Osc2TransientsAttack);
-    pluckState.transientDecay = param (Role::Osc2TransientsDecay);
-    pluckState.transientAmt = param (Role::Osc2TransientsAmt);
-    pluckState.postCutoff = param (Role::Osc2PostFltCutoff);
-    pluckState.postRes = param (Role::Osc2PostFltRes);
-    pluckState.postTrackShape = choiceIndex (param (Role::Osc2PostFltTrackShape));
+    pluck.state.sampleRate = sampleRate;
+    pluck.state.wave = juce::jlimit (0, 3, choiceIndex (param (Role::Osc2WaveType)));
+    pluck.state.basePitch = std::round (param (Role::Osc2BasePitch));
+    pluck.state.harshTone = param (Role::Osc2HarshTone);
+    pluck.state.noteSwell = param (Role::Osc2NoteSwell);
+    pluck.state.velToTone = param (Role::Osc2VelocitytoTone);
+    pluck.state.velToVolume = param (Role::Osc2VelocitytoVolume);
+    pluck.state.preCutoff = param (Role::Osc2PreFltCutoff);
+    pluck.state.preRes = param (Role::Osc2PreFltRes);
+    pluck.state.preEnvAmt = param (Role::Osc2PreFltEnvAmt);
+    pluck.state.preFilterOn = param (Role::Osc2PreFltOn) < 5.0f;
+    pluck.state.attack = param (Role::Osc2Attack);
+    pluck.state.decay = param (Role::Osc2Decay);
+    pluck.state.sustain = param (Role::Osc2Sustain);
+    pluck.state.release = param (Role::Osc2Release);
+    pluck.state.envDelay = (int32_t) (sampleRate * (param (Role::Osc2EnvelopeDelay) * 0.001));
+    pluck.state.harmonicsAmt = param (Role::Osc2HarmonicsAmt);
+    pluck.state.harmonicsKeyFollow = param (Role::Osc2HarmonicsKeyFollow);
+    pluck.state.harmonicsLength = param (Role::Osc2HarmonicsLength);
+    pluck.state.harmonicsReverse = choiceIndex (param (Role::Osc2HarmonicsKeyTrackReverse)) == 1;
+    pluck.state.harmonicsShape = choiceIndex (param (Role::Osc2HarmonicsKeyTrackShape));
+    pluck.state.detune = std::round (param (Role::Osc2NoteDetune) * 12.0f) / 12.0f + param (Role::Osc2FineDetune);
+    pluck.state.portamento = param (Role::Osc2MonophonicPortamento);
+    pluck.state.vibDelay = param (Role::Osc2VibDelay);
+    pluck.state.transientAttack = param (Role::Osc2TransientsAttack);
+    pluck.state.transientDecay = param (Role::Osc2TransientsDecay);
+    pluck.state.transientAmt = param (Role::Osc2TransientsAmt);
+    pluck.state.postCutoff = param (Role::Osc2PostFltCutoff);
+    pluck.state.postRes = param (Role::Osc2PostFltRes);
+    pluck.state.postTrackShape = choiceIndex (param (Role::Osc2PostFltTrackShape));
 
-    monoMode[0] = param (Role::Osc1MonoPoly) < 5.0f;
-    monoMode[1] = param (Role::Osc2Mono) < 5.0f;
-    retrigger[0] = param (Role::Osc1MonoRetrigger) >= 5.0f;
-    retrigger[1] = param (Role::Osc2Retrigger) >= 5.0f;
+    updateSettings (tavo.settings, Role::Osc1MonoPoly, Role::Osc1MonoRetrigger, Role::Osc1BendRange, 0);
+    updateSettings (pluck.settings, Role::Osc2Mono, Role::Osc2Retrigger, Role::Osc2BendRange, 1);
+}
 
-    for (int k = 0; k < 2; ++k)
-    {
-        const int base = k * Role::arpSlotCount;
-        const int octaveSlot = Role::Arpeg1Octave + base;
-        arpSettings[k].direction = choiceIndex (param (Role::Arpeg1Direction + base));
-        arpSettings[k].octaveSpan = (int32_t) choiceNumber (ids()[octaveSlot], choiceIndex (param (octaveSlot)));
-        arpSettings[k].latch = choiceIndex (param (Role::Arpeg1Latch + base)) == 1;
-    }
+// An engine's play mode, bend range and arpeggiator `k`'s settings; the
+// second arpeggiator's slots are laid out like the first one's.
+void DuloProcessor::updateSettings (EngineSettings& settings, int monoSlot, int retriggerSlot, int bendSlot, int k) noexcept
+{
+    settings.mono = param (monoSlot) < 5.0f;
+    settings.retrigger = param (retriggerSlot) >= 5.0f;
+    settings.bendRange = std::round (param (bendSlot));
+
+    const int base = k * Role::arpSlotCount;
+    auto& arp = settings.arp;
+    const int octaveSlot = Role::Arpeg1Octave + base;
+    const int divSlot = Role::Arpeg1ClockDivide + base;
+    arp.direction = choiceIndex (param (Role::Arpeg1Direction + base));
+    arp.octaveSpan = (int32_t) choiceNumber (ids()[octaveSlot], choiceIndex (param (octaveSlot)));
+    arp.latch = choiceIndex (param (Role::Arpeg1Latch + base)) == 1;
+    arp.div = choiceNumber (ids()[divSlot], choiceIndex (param (divSlot)));
+    arp.gated = choiceIndex (param (Role::Arpeg1GateOnoff + base)) == 1;
+    arp.openGates = 0;
+    for (int g = 0; g < 16; ++g)
+        if (param (Role::Arpeg1GatePosition1 + base + g) >= 5.0f)
+            arp.openGates |= (uint16_t) (1u << g);
 }

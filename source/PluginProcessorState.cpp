@@ -1,5 +1,4 @@
 #include "PluginProcessor.h"
-#include "PluginProcessorPatchText.h"
 #include "CheckedXml.h"
 
 #include <algorithm>
@@ -14,42 +13,6 @@ const juce::Identifier programAttribute { "program" };
 const juce::Identifier trimAttribute { "trim" };
 const juce::Identifier bankNameAttribute { "bankName" };
 const juce::Identifier bankDataAttribute { "bankData" };
-
-// One line per patch: name, trim to four decimals, then the 150 values to
-// five decimals, comma separated, each line ended by a line feed.
-juce::String bankText (const juce::Array<DuloProcessor::Patch>& patches)
-{
-    juce::String text;
-    for (const auto& patch : patches)
-    {
-        text << patch.name << "," << juce::String ((double) patch.trim, 4);
-        for (const float value : patch.values)
-            text << "," << juce::String ((double) value, 5);
-        text << "\n";
-    }
-    return text;
-}
-
-// The patches of a saved bank text; a line with fewer than a name and a
-// trim gives none, a missing value its parameter's default.
-juce::Array<DuloProcessor::Patch> parseBankText (const juce::String& text)
-{
-    juce::Array<DuloProcessor::Patch> patches;
-    for (const auto& line : juce::StringArray::fromLines (text))
-    {
-        const auto tokens = PatchText::fields (line);
-        if (tokens.size() < 2)
-            continue;
-
-        DuloProcessor::Patch patch;
-        patch.name = tokens[0];
-        patch.trim = PatchText::trim (tokens[1]);
-        for (int k = 0; k < numParams; ++k)
-            patch.values.push_back (k + 2 < tokens.size() ? PatchText::number (tokens[k + 2]) : paramDefs[(size_t) k].defaultValue);
-        patches.add (std::move (patch));
-    }
-    return patches;
-}
 
 // Parameters that the restored state does not name keep their values:
 // their present "PARAM" children are carried into it.
@@ -89,10 +52,10 @@ void DuloProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = apvts.copyState();
     state.setProperty (programAttribute, currentProgram.load (std::memory_order_acquire), nullptr);
     state.setProperty (trimAttribute, (double) currentTrim.load (std::memory_order_acquire), nullptr);
-    if (bankModified)
+    if (bank.isModified())
     {
-        state.setProperty (bankNameAttribute, bankName, nullptr);
-        state.setProperty (bankDataAttribute, bankText (patches), nullptr);
+        state.setProperty (bankNameAttribute, bank.name(), nullptr);
+        state.setProperty (bankDataAttribute, bank.toText(), nullptr);
     }
 
     destData.reset();
@@ -115,18 +78,16 @@ void DuloProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto bankData = state.getProperty (bankDataAttribute).toString();
     if (bankData.isEmpty())
     {
-        if (bankModified)
-            restoreFactoryBank();
+        if (bank.isModified())
+            bank.restoreFactory();
     }
-    else if (auto restored = parseBankText (bankData); ! restored.isEmpty())
+    else
     {
-        patches.swapWith (restored);
-        bankName = state.getProperty (bankNameAttribute, "Bank").toString();
-        bankModified = true;
+        bank.replace (Bank::patchesFromText (bankData), state.getProperty (bankNameAttribute, "Bank").toString());
     }
 
     const int program = state.getProperty (programAttribute, 0);
-    currentProgram.store (juce::jlimit (0, patches.size() - 1, program), std::memory_order_release);
+    currentProgram.store (juce::jlimit (0, bank.size() - 1, program), std::memory_order_release);
     const auto trim = (float) (double) state.getProperty (trimAttribute, 1.0);
     currentTrim.store (std::isfinite (trim) ? trim : 1.0f, std::memory_order_release);
 

@@ -180,7 +180,7 @@ Dulo::BankFileLoad read (const std::vector<uint8_t>& bytes, const std::map<juce:
     return Dulo::readBankFileData (toBlock (bytes), trims);
 }
 
-void expectDefaultsExcept (const DuloProcessor::Patch& patch, std::initializer_list<int> except)
+void expectDefaultsExcept (const Dulo::Patch& patch, std::initializer_list<int> except)
 {
     const auto& rows = expectedParams();
     ASSERT_EQ ((size_t) Dulo::numParams, patch.values.size());
@@ -193,13 +193,13 @@ void expectDefaultsExcept (const DuloProcessor::Patch& patch, std::initializer_l
     }
 }
 
-juce::Array<DuloProcessor::Patch> sampleBank()
+juce::Array<Dulo::Patch> sampleBank()
 {
-    juce::Array<DuloProcessor::Patch> bank;
+    juce::Array<Dulo::Patch> bank;
     const auto& rows = expectedParams();
     for (int p = 0; p < 3; ++p)
     {
-        DuloProcessor::Patch patch;
+        Dulo::Patch patch;
         patch.name = juce::String ("Patch ") + juce::String (p);
         patch.trim = 2.5f;
         for (int i = 0; i < Dulo::numParams; ++i)

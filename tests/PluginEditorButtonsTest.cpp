@@ -4,6 +4,7 @@
 #include "PluginEditorBankFile.h"
 #include "ParamsRoles.h"
 #include "PluginProcessor.h"
+#include "ProcessorProbe.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -74,7 +75,7 @@ protected:
     {
         processor.setCurrentProgram (program);
         panel->timerCallback();
-        processor.programChangePending = false;
+        inside (processor).programChangePending = false;
     }
 
     // The panel drawn alone, without its controls.
@@ -133,7 +134,7 @@ TEST_F (PanelTest, PressMarksAndReleaseOffTheButtonDoesNothing)
     release (*panel, 300, 300, 300, 300);
     EXPECT_EQ (panel->pressed, -1);
     EXPECT_EQ (processor.getCurrentProgram(), 4);
-    EXPECT_FALSE (processor.programChangePending);
+    EXPECT_FALSE (inside (processor).programChangePending);
     EXPECT_FALSE (folder().exists());
 }
 
@@ -153,7 +154,7 @@ TEST_F (PanelTest, ArrowsStepAndWrapOnThePress)
         press (*panel, centre.x, centre.y);
         EXPECT_EQ (panel->pressed, c.button);
         EXPECT_EQ (processor.getCurrentProgram(), c.to) << c.from << " " << c.button;
-        EXPECT_TRUE (processor.programChangePending) << c.from << " " << c.button;
+        EXPECT_TRUE (inside (processor).programChangePending) << c.from << " " << c.button;
         EXPECT_EQ (panel->shownName, processor.getProgramName (c.to));
 
         release (*panel, centre.x, centre.y, centre.x, centre.y);
@@ -166,7 +167,7 @@ TEST_F (PanelTest, ArrowsStepAndWrapOnThePress)
 
 TEST_F (PanelTest, PatchMenuListsTheBankInColumnsOf32)
 {
-    processor.bankName = "My bank";
+    inside (processor).bankName = "My bank";
     select (40);
     const auto menu = panel->makePatchMenu();
 
@@ -203,7 +204,7 @@ TEST_F (PanelTest, PatchMenuResultSelectsTheItemsProgram)
         select (9);
         panel->patchMenuResult (c.result);
         EXPECT_EQ (processor.getCurrentProgram(), c.expected) << c.result;
-        EXPECT_EQ (processor.programChangePending.load(), c.result >= 1) << c.result;
+        EXPECT_EQ (inside (processor).programChangePending.load(), c.result >= 1) << c.result;
         EXPECT_EQ (panel->shownName, processor.getProgramName (c.expected)) << c.result;
     }
 }
@@ -230,7 +231,7 @@ TEST_F (PanelTest, RenameResult)
     {
         panel->renameResult (c.result, c.typed);
         EXPECT_EQ (processor.getProgramName (6), c.expected) << c.typed;
-        EXPECT_EQ (processor.bankModified, c.expected != original) << c.typed;
+        EXPECT_EQ (processor.getBank().isModified(), c.expected != original) << c.typed;
     }
     EXPECT_EQ (panel->shownName, original);
     panel->timerCallback();
@@ -272,8 +273,8 @@ TEST_F (PanelTest, BankMenuAndFactoryReload)
 
     select (20);
     processor.changeProgramName (20, "Changed");
-    processor.patches.removeRange (100, 28);
-    processor.bankName = "Mine";
+    inside (processor).patches.removeRange (100, 28);
+    inside (processor).bankName = "Mine";
     EXPECT_EQ (ticks(), (std::vector<bool> { false, false }));
 
     panel->bankMenuResult (0);
@@ -285,10 +286,10 @@ TEST_F (PanelTest, BankMenuAndFactoryReload)
     ASSERT_EQ (processor.getNumPrograms(), factorySize);
     for (int k = 0; k < factorySize; ++k)
         EXPECT_EQ (processor.getProgramName (k), fresh.getProgramName (k)) << k;
-    EXPECT_EQ (processor.bankName, "DULO factory");
-    EXPECT_FALSE (processor.bankModified);
+    EXPECT_EQ (processor.getBank().name(), "DULO factory");
+    EXPECT_FALSE (processor.getBank().isModified());
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.programChangePending);
+    EXPECT_TRUE (inside (processor).programChangePending);
     EXPECT_EQ (host.programChanges, 1);
     EXPECT_EQ (ticks(), (std::vector<bool> { true, false }));
 }
@@ -298,8 +299,8 @@ TEST_F (PanelTest, BankMenuAndFactoryReload)
 TEST_F (PanelTest, ResultsArrivingAfterThePanelIsGoneAreDropped)
 {
     select (3);
-    processor.bankModified = true;
-    processor.bankName = "Mine";
+    inside (processor).bankModified = true;
+    inside (processor).bankName = "Mine";
     auto patchResult = panel->guarded (&DuloPanel::patchMenuResult);
     auto bankResult = panel->guarded (&DuloPanel::bankMenuResult);
     auto rename = panel->guarded (&DuloPanel::renameResult);
@@ -310,9 +311,9 @@ TEST_F (PanelTest, ResultsArrivingAfterThePanelIsGoneAreDropped)
     rename (1, "Too Late");
 
     EXPECT_EQ (processor.getCurrentProgram(), 3);
-    EXPECT_FALSE (processor.programChangePending);
-    EXPECT_TRUE (processor.bankModified);
-    EXPECT_EQ (processor.bankName, "Mine");
+    EXPECT_FALSE (inside (processor).programChangePending);
+    EXPECT_TRUE (processor.getBank().isModified());
+    EXPECT_EQ (processor.getBank().name(), "Mine");
     EXPECT_NE (processor.getProgramName (3), "Too Late");
 }
 
@@ -320,9 +321,9 @@ TEST_F (PanelTest, ResultsArrivingAfterThePanelIsGoneAreDropped)
 // and returns the value the processor holds.
 float setFraction (DuloProcessor& processor, int index, float fraction)
 {
-    auto* parameter = processor.apvts.getParameter (Dulo::paramDefs[(size_t) index].id);
+    auto* parameter = inside (processor).apvts.getParameter (Dulo::paramDefs[(size_t) index].id);
     parameter->setValueNotifyingHost (fraction);
-    return processor.rawValues[(size_t) index]->load();
+    return inside (processor).rawValues[(size_t) index]->load();
 }
 
 // A cancelled chooser (no file) changes nothing; a saved patch captures the
@@ -338,29 +339,29 @@ TEST_F (PanelTest, PatchFileSavedAndLoadedBack)
 
     panel->savePatchTo (juce::File());
     panel->loadPatchFrom (juce::File());
-    EXPECT_FALSE (processor.bankModified);
-    EXPECT_NE (processor.patches[7].values[(size_t) volume], saved);
+    EXPECT_FALSE (processor.getBank().isModified());
+    EXPECT_NE (processor.getBank()[7].values[(size_t) volume], saved);
 
     panel->savePatchTo (folder().getChildFile ("Night.txt"));
     const auto file = folder().getChildFile ("Night.dulopatch");
     EXPECT_TRUE (file.existsAsFile());
-    EXPECT_TRUE (processor.bankModified);
-    EXPECT_EQ (processor.patches[7].values[(size_t) volume], saved);
+    EXPECT_TRUE (processor.getBank().isModified());
+    EXPECT_EQ (processor.getBank()[7].values[(size_t) volume], saved);
 
-    processor.bankModified = false;
-    processor.patches.getReference (7).trim = 0.5f;
+    inside (processor).bankModified = false;
+    inside (processor).patches.getReference (7).trim = 0.5f;
     processor.changeProgramName (7, "Other");
     setFraction (processor, volume, 0.75f);
-    processor.programChangePending = false;
+    inside (processor).programChangePending = false;
     host.programChanges = 0;
 
     panel->loadPatchFrom (file);
     EXPECT_EQ (processor.getCurrentProgram(), 7);
     EXPECT_EQ (processor.getProgramName (7), name);
-    EXPECT_EQ (processor.patches[7].trim, 1.0f);
-    EXPECT_EQ (processor.rawValues[(size_t) volume]->load(), saved);
-    EXPECT_TRUE (processor.bankModified);
-    EXPECT_TRUE (processor.programChangePending);
+    EXPECT_EQ (processor.getBank()[7].trim, 1.0f);
+    EXPECT_EQ (inside (processor).rawValues[(size_t) volume]->load(), saved);
+    EXPECT_TRUE (processor.getBank().isModified());
+    EXPECT_TRUE (inside (processor).programChangePending);
     EXPECT_EQ (host.programChanges, 1);
 }
 
@@ -374,15 +375,15 @@ TEST_F (PanelTest, BankFileSavedAndLoadedBack)
     const float saved = setFraction (processor, volume, 0.25f);
 
     panel->saveBankTo (juce::File());
-    EXPECT_FALSE (processor.bankModified);
-    EXPECT_EQ (processor.bankName, "DULO factory");
+    EXPECT_FALSE (processor.getBank().isModified());
+    EXPECT_EQ (processor.getBank().name(), "DULO factory");
 
     panel->saveBankTo (folder().getChildFile ("My Set.bin"));
     const auto file = folder().getChildFile ("My Set.fxb");
     EXPECT_TRUE (file.existsAsFile());
-    EXPECT_EQ (processor.bankName, "My Set");
-    EXPECT_TRUE (processor.bankModified);
-    EXPECT_EQ (processor.patches[2].values[(size_t) volume], saved);
+    EXPECT_EQ (processor.getBank().name(), "My Set");
+    EXPECT_TRUE (processor.getBank().isModified());
+    EXPECT_EQ (processor.getBank()[2].values[(size_t) volume], saved);
     const auto names = [this]
     {
         juce::StringArray all;
@@ -394,21 +395,21 @@ TEST_F (PanelTest, BankFileSavedAndLoadedBack)
 
     panel->bankMenuResult (1);
     processor.changeProgramName (0, "Renamed");
-    processor.bankName = "Before";
+    inside (processor).bankName = "Before";
     select (5);
     panel->loadBankFrom (folder().getChildFile ("Missing.fxb"));
-    EXPECT_EQ (processor.bankName, "Before");
+    EXPECT_EQ (processor.getBank().name(), "Before");
     EXPECT_EQ (processor.getCurrentProgram(), 5);
 
     host.programChanges = 0;
     panel->loadBankFrom (file);
     EXPECT_EQ (names(), savedNames);
-    EXPECT_EQ (processor.bankName, "My Set");
-    EXPECT_TRUE (processor.bankModified);
+    EXPECT_EQ (processor.getBank().name(), "My Set");
+    EXPECT_TRUE (processor.getBank().isModified());
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.programChangePending);
+    EXPECT_TRUE (inside (processor).programChangePending);
     EXPECT_EQ (host.programChanges, 1);
-    EXPECT_EQ (processor.patches[2].values[(size_t) volume], saved);
+    EXPECT_EQ (processor.getBank()[2].values[(size_t) volume], saved);
 }
 
 // The patch line shows the number (three digits at least), two blanks and
@@ -447,8 +448,9 @@ TEST_F (PanelTest, PaintsTheRowAndThePatchLine)
 // blanks and the name, centred in the button less 6 pixels at each side.
 TEST_F (PanelTest, PatchLineNumberAndName)
 {
+    const auto first = processor.getBank()[0];
     while (processor.getNumPrograms() < 1000)
-        processor.patches.add (processor.patches[0]);
+        inside (processor).patches.add (first);
 
     struct Case
     {

@@ -5,6 +5,7 @@
 #include "PluginEditorArt.h"
 #include "PluginEditorControl.h"
 #include "PluginProcessor.h"
+#include "ProcessorProbe.h"
 #include "engine/WaveBank.h"
 
 #include <gtest/gtest.h>
@@ -146,7 +147,7 @@ protected:
 
     juce::RangedAudioParameter& parameter (const char* name)
     {
-        return *processor.apvts.getParameter (Dulo::paramDefs[(size_t) require (name)].id);
+        return *inside (processor).apvts.getParameter (Dulo::paramDefs[(size_t) require (name)].id);
     }
 
     // Set as a host sets them; the log then starts empty.

@@ -12,9 +12,9 @@ namespace
 {
 // A patch whose values differ from one parameter to the next and are not
 // short decimals.
-DuloProcessor::Patch samplePatch()
+Dulo::Patch samplePatch()
 {
-    DuloProcessor::Patch patch;
+    Dulo::Patch patch;
     patch.name = "Glass & <Bells> \"1\"";
     patch.trim = 3.0f;
     for (const auto& row : expectedParams())
@@ -24,9 +24,9 @@ DuloProcessor::Patch samplePatch()
 }
 
 // The current patch a load starts from: all values 0.5, another name and trim.
-DuloProcessor::Patch currentPatch()
+Dulo::Patch currentPatch()
 {
-    DuloProcessor::Patch patch;
+    Dulo::Patch patch;
     patch.name = "Current";
     patch.trim = 0.3f;
     patch.values.assign ((size_t) Dulo::numParams, 0.5f);
@@ -196,7 +196,7 @@ TEST (DuloPatchFile, NameWithALineBreakComesBackFromASavedState)
     ASSERT_TRUE (result.loaded);
 
     DuloProcessor processor;
-    auto bank = processor.patches;
+    auto bank = processor.getBank().all();
     bank.getReference (5) = result.patch;
     const auto restored = bankThroughSavedState (bank);
     ASSERT_EQ (bank.size(), restored.size());

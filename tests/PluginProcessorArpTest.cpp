@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "ProcessorHarness.h"
+#include "ProcessorProbe.h"
 #include "engine/ArpSequence.h"
 
 #include <gtest/gtest.h>
@@ -150,10 +151,10 @@ struct ArpHost
                     events.push_back ({ (int) (at - position), message });
 
             harness.render (n, events);
-            tavoBus.insert (tavoBus.end(), processor.tavoBus.getReadPointer (0), processor.tavoBus.getReadPointer (0) + n);
-            pluckBus.insert (pluckBus.end(), processor.pluckBus.getReadPointer (0), processor.pluckBus.getReadPointer (0) + n);
-            observe (processor.tavoPart, tavoGated, tavoLog, position);
-            observe (processor.pluckPart, pluckGated, pluckLog, position);
+            tavoBus.insert (tavoBus.end(), inside (processor).tavoBus.getReadPointer (0), inside (processor).tavoBus.getReadPointer (0) + n);
+            pluckBus.insert (pluckBus.end(), inside (processor).pluckBus.getReadPointer (0), inside (processor).pluckBus.getReadPointer (0) + n);
+            observe (inside (processor).tavo.part, tavoGated, tavoLog, position);
+            observe (inside (processor).pluck.part, pluckGated, pluckLog, position);
             position += n;
         }
     }
@@ -209,7 +210,7 @@ std::vector<int> onNotes (const Log& log)
 
 bool keySounds (const DuloProcessor& p, int key)
 {
-    return std::any_of (p.tavoPart.voices.begin(), p.tavoPart.voices.end(),
+    return std::any_of (inside (p).tavo.part.voices.begin(), inside (p).tavo.part.voices.end(),
                         [key] (const auto& v) { return v.active && v.gate && v.note == key; });
 }
 
@@ -666,7 +667,7 @@ TEST (ArpStepping, SteadyPlayingDoesNotAllocate)
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         const double blockBeats = 512 * 120.0 / 60.0 / rate;
-        const auto startsBefore = host.processor.tavoPart.ageCounter;
+        const auto startsBefore = inside (host.processor).tavo.part.ageCounter;
         AllocationScope scope;
         for (int b = 0; b < 200; ++b)
         {
@@ -674,7 +675,7 @@ TEST (ArpStepping, SteadyPlayingDoesNotAllocate)
             host.processor.processBlock (buffer, midi);
         }
         EXPECT_EQ (0u, scope.allocations()) << c.what;
-        EXPECT_GT (host.processor.tavoPart.ageCounter - startsBefore, 20u) << c.what << ": the arpeggiator played";
+        EXPECT_GT (inside (host.processor).tavo.part.ageCounter - startsBefore, 20u) << c.what << ": the arpeggiator played";
     }
 }
 
@@ -687,8 +688,8 @@ TEST (ArpStepping, VoicesPlayAlikeInOneCallOrOnePerSubBlock)
 {
     const auto play = [] (bool callPerSubBlock) {
         ArpHost host;
-        host.processor.modRandom.setSeed (4242);
-        for (auto& voice : host.processor.tavoPart.voices)
+        inside (host.processor).modRandom.setSeed (4242);
+        for (auto& voice : inside (host.processor).tavo.part.voices)
             voice.rng.setSeed (77);
         host.set (Role::Arpeg2Direction, back);
         host.set (Role::Arpeg2ClockDivide, div32);
@@ -727,7 +728,7 @@ TEST (ArpStepping, NotesShorterThanASubBlockHoldThroughIt)
 
     const auto gatedArpNotes = [&host]
     {
-        const auto& voices = host.processor.tavoPart.voices;
+        const auto& voices = inside (host.processor).tavo.part.voices;
         return std::count_if (voices.begin(), voices.end(),
                               [] (const auto& v) { return v.active && v.gate && v.note >= 128; });
     };

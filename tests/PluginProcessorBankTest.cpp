@@ -1,6 +1,7 @@
 #include "ParamsChoices.h"
 #include "ParamsRoles.h"
 #include "PluginProcessor.h"
+#include "ProcessorProbe.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,9 @@ struct ProgramListener : juce::AudioProcessorListener
 
 void expectParametersHoldPatch (const DuloProcessor& p, int index)
 {
-    const auto& values = p.patches[index].values;
+    const auto& values = p.getBank()[index].values;
     for (int j = 0; j < Dulo::numParams; ++j)
-        EXPECT_NEAR (bankToParam (j, values[(size_t) j]), p.rawValues[(size_t) j]->load(), 2.0e-5f)
+        EXPECT_NEAR (bankToParam (j, values[(size_t) j]), inside (p).rawValues[(size_t) j]->load(), 2.0e-5f)
             << "patch " << index << ", " << paramDefs[(size_t) j].name;
 }
 } // namespace
@@ -36,14 +37,14 @@ void expectParametersHoldPatch (const DuloProcessor& p, int index)
 TEST (DuloProcessorBank, ConstructionSelectsTheFirstFactoryPatch)
 {
     DuloProcessor p;
-    EXPECT_EQ (128, p.patches.size());
-    EXPECT_EQ (juce::String ("DULO factory"), p.bankName);
-    EXPECT_FALSE (p.bankModified);
-    EXPECT_EQ (128u, p.factoryTrims.size());
+    EXPECT_EQ (128, p.getBank().size());
+    EXPECT_EQ (juce::String ("DULO factory"), p.getBank().name());
+    EXPECT_FALSE (p.getBank().isModified());
+    EXPECT_EQ (128u, p.getBank().factoryTrims().size());
     EXPECT_EQ (0, p.getCurrentProgram());
-    EXPECT_EQ (p.patches[0].trim, p.currentTrim.load());
-    EXPECT_TRUE (p.programChangePending);
-    for (const auto& patch : p.patches)
+    EXPECT_EQ (p.getBank()[0].trim, inside (p).currentTrim.load());
+    EXPECT_TRUE (inside (p).programChangePending);
+    for (const auto& patch : p.getBank().all())
         ASSERT_EQ (150u, patch.values.size()) << patch.name;
     expectParametersHoldPatch (p, 0);
 }
@@ -53,46 +54,46 @@ TEST (DuloProcessorBank, SelectingAProgram)
     DuloProcessor p;
     p.setCurrentProgram (17);
     EXPECT_EQ (17, p.getCurrentProgram());
-    EXPECT_EQ (p.patches[17].trim, p.currentTrim.load());
+    EXPECT_EQ (p.getBank()[17].trim, inside (p).currentTrim.load());
     expectParametersHoldPatch (p, 17);
 
     // The same index again pushes every value again and raises the flag.
-    p.programChangePending = false;
+    inside (p).programChangePending = false;
     p.getParameters()[0]->setValueNotifyingHost (0.0f);
     p.setCurrentProgram (17);
-    EXPECT_TRUE (p.programChangePending);
+    EXPECT_TRUE (inside (p).programChangePending);
     expectParametersHoldPatch (p, 17);
 
     // Out of range: nothing changes, the flag included.
     for (const int index : { -1, 128, 100000 })
     {
-        p.programChangePending = false;
+        inside (p).programChangePending = false;
         p.setCurrentProgram (index);
         EXPECT_EQ (17, p.getCurrentProgram()) << index;
-        EXPECT_FALSE (p.programChangePending) << index;
+        EXPECT_FALSE (inside (p).programChangePending) << index;
     }
 }
 
 TEST (DuloProcessorBank, StoredValuesArePushedAsTheNearestChoiceOrClamped)
 {
     DuloProcessor p;
-    auto& values = p.patches.getReference (2).values;
+    auto& values = inside (p).patches.getReference (2).values;
     values[86] = 13.0f;   // Arpeg1Octave: 12 ("2") is nearest
     values[84] = 7.0f;    // Arpeg1ClockDivide: 8 and 6 tie, 8 comes first
     values[0] = 9.0f;     // Osc1PhaseWidth runs to 4
     values[149] = -9.0f;  // Osc1RvbAmt runs from -5
     p.setCurrentProgram (2);
-    EXPECT_EQ (1.0f, p.rawValues[86]->load());
-    EXPECT_EQ (5.0f, p.rawValues[84]->load());
-    EXPECT_FLOAT_EQ (4.0f, p.rawValues[0]->load());
-    EXPECT_FLOAT_EQ (-5.0f, p.rawValues[149]->load());
-    EXPECT_EQ (9.0f, p.patches[2].values[0]) << "the patch keeps what it stores";
+    EXPECT_EQ (1.0f, inside (p).rawValues[86]->load());
+    EXPECT_EQ (5.0f, inside (p).rawValues[84]->load());
+    EXPECT_FLOAT_EQ (4.0f, inside (p).rawValues[0]->load());
+    EXPECT_FLOAT_EQ (-5.0f, inside (p).rawValues[149]->load());
+    EXPECT_EQ (9.0f, p.getBank()[2].values[0]) << "the patch keeps what it stores";
 }
 
 TEST (DuloProcessorBank, ProgramNames)
 {
     DuloProcessor p;
-    EXPECT_EQ (p.patches[0].name, p.getProgramName (0));
+    EXPECT_EQ (p.getBank()[0].name, p.getProgramName (0));
     EXPECT_EQ (juce::String(), p.getProgramName (-1));
     EXPECT_EQ (juce::String(), p.getProgramName (p.getNumPrograms()));
 
@@ -116,7 +117,7 @@ TEST (DuloProcessorBank, ProgramNames)
         q.addListener (&listener);
         q.changeProgramName (3, c.newName);
         EXPECT_EQ (c.stored, q.getProgramName (3)) << c.newName;
-        EXPECT_TRUE (q.bankModified);
+        EXPECT_TRUE (q.getBank().isModified());
         EXPECT_EQ (1, listener.programChanges) << "the host re-reads the names";
         q.removeListener (&listener);
     }
@@ -126,43 +127,43 @@ TEST (DuloProcessorBank, ProgramNames)
     {
         p.changeProgramName (3, ignored);
         EXPECT_EQ (before, p.getProgramName (3));
-        EXPECT_FALSE (p.bankModified);
+        EXPECT_FALSE (p.getBank().isModified());
     }
     p.changeProgramName (128, "Nowhere");
-    EXPECT_FALSE (p.bankModified);
+    EXPECT_FALSE (p.getBank().isModified());
 }
 
 TEST (DuloProcessorBank, CaptureWritesBankUnits)
 {
     DuloProcessor p;
+    p.setCurrentProgram (5);
     auto* divide = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[84]);
     divide->setValueNotifyingHost (divide->convertTo0to1 (1.0f));  // the second choice, "32"
     auto* width = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[0]);
     width->setValueNotifyingHost (width->convertTo0to1 (3.25f));
 
-    DuloProcessor::Patch patch;
-    patch.name = "Kept";
-    patch.trim = 0.7f;
-    p.captureCurrent (patch);
+    const auto patch = p.currentPatch();
     ASSERT_EQ (150u, patch.values.size());
     EXPECT_EQ (32.0f, patch.values[84]);
     EXPECT_FLOAT_EQ (3.25f, patch.values[0]);
-    EXPECT_EQ (juce::String ("Kept"), patch.name);
-    EXPECT_EQ (0.7f, patch.trim);
+    EXPECT_EQ (p.getBank()[5].name, patch.name);
+    EXPECT_EQ (p.getBank()[5].trim, patch.trim);
+    EXPECT_NE (p.getBank()[5].values, patch.values) << "only capturing stores the values";
+    EXPECT_FALSE (p.getBank().isModified());
 
-    patch.values.assign (200, 1.0f);
-    p.captureCurrent (patch);
-    EXPECT_EQ (150u, patch.values.size());
+    EXPECT_EQ (patch.values, p.captureCurrentPatch().values);
+    EXPECT_EQ (patch.values, p.getBank()[5].values);
+    EXPECT_TRUE (p.getBank().isModified());
 }
 
 TEST (DuloProcessorBank, LoadingTwiceKeepsOneBank)
 {
     DuloProcessor p;
-    p.loadPatches();
-    EXPECT_EQ (128, p.patches.size());
-    EXPECT_EQ (128u, p.factoryTrims.size());
-    for (const auto& patch : p.patches)
-        EXPECT_EQ (patch.trim, p.factoryTrims.at (patch.name));
+    inside (p).bank.restoreFactory();
+    EXPECT_EQ (128, p.getBank().size());
+    EXPECT_EQ (128u, p.getBank().factoryTrims().size());
+    for (const auto& patch : p.getBank().all())
+        EXPECT_EQ (patch.trim, p.getBank().factoryTrims().at (patch.name));
 }
 
 namespace
@@ -176,7 +177,7 @@ std::vector<int> chordFor (const DuloProcessor& p)
 {
     std::vector<int> keys;
     const auto key = [&p] (int slot) {
-        return Dulo::rangeKey (p.rawValues[(size_t) Dulo::ids()[slot]]->load());
+        return Dulo::rangeKey (inside (p).rawValues[(size_t) Dulo::ids()[slot]]->load());
     };
     for (const auto& [lower, upper] : { std::pair { key (Dulo::Role::Osc1LowerRange), key (Dulo::Role::Osc1UpperRange) },
                                         { key (Dulo::Role::Osc2LowerRange), key (Dulo::Role::Osc2UpperRange) } })

@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "ProcessorHarness.h"
+#include "ProcessorProbe.h"
 #include "SignalMeasure.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -30,10 +31,10 @@ int activeVoices (const DuloProcessor& p, bool tavo)
 {
     int n = 0;
     if (tavo)
-        for (const auto& v : p.tavoPart.voices)
+        for (const auto& v : inside (p).tavo.part.voices)
             n += v.active ? 1 : 0;
     else
-        for (const auto& v : p.pluckPart.voices)
+        for (const auto& v : inside (p).pluck.part.voices)
             n += v.active ? 1 : 0;
     return n;
 }
@@ -52,16 +53,16 @@ TEST (DuloProcessorBlock, NotesTakeEffectAtTheStartOfTheirSubBlock)
         ProcessorHarness h;
         tavoOnly (h);
         h.render (64, { { 40, on (60) } });
-        EXPECT_EQ (32, firstNonZero (h.processor.tavoBus, 64)) << "a note at 40 starts at 32";
+        EXPECT_EQ (32, firstNonZero (inside (h.processor).tavoBus, 64)) << "a note at 40 starts at 32";
     }
     {
         ProcessorHarness h;
         tavoOnly (h);
         h.render (64, { { 0, on (60) }, { 31, on (67) } });
-        const auto& voices = h.processor.tavoPart.voices;
+        const auto& voices = inside (h.processor).tavo.part.voices;
         ASSERT_TRUE (voices[0].active && voices[1].active);
         EXPECT_EQ (voices[0].env.level, voices[1].env.level) << "both started at sample 0";
-        EXPECT_EQ (0, firstNonZero (h.processor.tavoBus, 64));
+        EXPECT_EQ (0, firstNonZero (inside (h.processor).tavoBus, 64));
     }
     {
         ProcessorHarness h;
@@ -97,18 +98,18 @@ BusRun runBus (bool tavo, bool mono, const std::vector<std::pair<int, Events>>& 
     else
         pluckOnly (h);
     h.setRole (tavo ? Role::Osc1MonoPoly : Role::Osc2Mono, mono ? 0.0f : 10.0f);
-    h.processor.modRandom.setSeed (4321);
-    for (auto& voice : h.processor.tavoPart.voices)
+    inside (h.processor).modRandom.setSeed (4321);
+    for (auto& voice : inside (h.processor).tavo.part.voices)
         voice.rng.setSeed (99);
     BusRun run;
     for (const auto& [size, events] : blocks)
     {
         h.render (size, events);
-        EXPECT_EQ (mono, h.processor.monoMode[tavo ? 0 : 1]);
-        const auto& bus = tavo ? h.processor.tavoBus : h.processor.pluckBus;
+        EXPECT_EQ (mono, tavo ? inside (h.processor).tavo.settings.mono : inside (h.processor).pluck.settings.mono);
+        const auto& bus = tavo ? inside (h.processor).tavoBus : inside (h.processor).pluckBus;
         run.bus.insert (run.bus.end(), bus.getReadPointer (0), bus.getReadPointer (0) + size);
     }
-    run.gate = tavo ? (bool) h.processor.tavoPart.voices[0].gate : h.processor.pluckPart.voices[0].gate;
+    run.gate = tavo ? (bool) inside (h.processor).tavo.part.voices[0].gate : inside (h.processor).pluck.part.voices[0].gate;
     return run;
 }
 
@@ -203,8 +204,8 @@ TEST (DuloProcessorBlock, KeyRanges)
         h.render (32, { { 0, on (c.key) } });
         EXPECT_EQ (c.tavo ? 1 : 0, activeVoices (h.processor, true)) << c.what;
         EXPECT_EQ (c.pluck ? 1 : 0, activeVoices (h.processor, false)) << c.what;
-        EXPECT_EQ (c.tavo ? 1u : 0u, h.processor.arps[0].held.size()) << c.what;
-        EXPECT_EQ (c.pluck ? 1u : 0u, h.processor.arps[1].held.size()) << c.what;
+        EXPECT_EQ (c.tavo ? 1u : 0u, inside (h.processor).tavo.arp.held.size()) << c.what;
+        EXPECT_EQ (c.pluck ? 1u : 0u, inside (h.processor).pluck.arp.held.size()) << c.what;
     }
 }
 
@@ -215,8 +216,8 @@ TEST (DuloProcessorBlock, ANoteOffIsTestedAgainstTheRangeOfItsMoment)
     h.render (32, { { 0, on (60) } });
     h.setRole (Role::Osc1LowerRange, 6.0f);
     h.render (32, { { 0, off (60) } });
-    EXPECT_TRUE (h.processor.tavoPart.voices[0].gate) << "the key stays held";
-    EXPECT_EQ (1u, h.processor.arps[0].held.size());
+    EXPECT_TRUE (inside (h.processor).tavo.part.voices[0].gate) << "the key stays held";
+    EXPECT_EQ (1u, inside (h.processor).tavo.arp.held.size());
 }
 
 TEST (DuloProcessorBlock, AllNotesAndAllSoundOffSilenceEverythingAtOnce)
@@ -233,10 +234,10 @@ TEST (DuloProcessorBlock, AllNotesAndAllSoundOffSilenceEverythingAtOnce)
         h.render (64, { { 5, juce::MidiMessage::controllerEvent (9, controller, 0) } });
         EXPECT_EQ (0, activeVoices (h.processor, true)) << controller;
         EXPECT_EQ (0, activeVoices (h.processor, false)) << controller;
-        for (const auto& arp : h.processor.arps)
+        for (const auto* arp : { &inside (h.processor).tavo.arp, &inside (h.processor).pluck.arp })
         {
-            EXPECT_TRUE (arp.held.empty()) << controller;
-            EXPECT_TRUE (arp.notes.empty()) << "latched notes too, " << controller;
+            EXPECT_TRUE (arp->held.empty()) << controller;
+            EXPECT_TRUE (arp->notes.empty()) << "latched notes too, " << controller;
         }
     }
 }
@@ -246,9 +247,9 @@ TEST (DuloProcessorBlock, APendingProgramChangeSilencesBeforeTheBlock)
     ProcessorHarness h;
     h.render (64, { { 0, on (60) } });
     ASSERT_GT (activeVoices (h.processor, true), 0);
-    h.processor.programChangePending = true;
+    inside (h.processor).programChangePending = true;
     h.render (0);
-    EXPECT_FALSE (h.processor.programChangePending);
+    EXPECT_FALSE (inside (h.processor).programChangePending);
     EXPECT_EQ (0, activeVoices (h.processor, true));
     EXPECT_EQ (0, activeVoices (h.processor, false));
 }
@@ -271,10 +272,10 @@ TEST (DuloProcessorBlock, PitchWheelBendsByTheRoundedRanges)
         h.setRole (Role::Osc1BendRange, c.tavoRange);
         h.setRole (Role::Osc2BendRange, c.pluckRange);
         h.render (32, { { 0, juce::MidiMessage::pitchWheel (3, c.wheel) } });
-        EXPECT_NEAR (c.tavoBend, h.processor.tavoState.bend, 1.0e-7) << c.wheel;
-        EXPECT_NEAR (c.pluckBend, h.processor.pluckState.bend, 1.0e-7) << c.wheel;
+        EXPECT_NEAR (c.tavoBend, inside (h.processor).tavo.state.bend, 1.0e-7) << c.wheel;
+        EXPECT_NEAR (c.pluckBend, inside (h.processor).pluck.state.bend, 1.0e-7) << c.wheel;
         h.render (32);
-        EXPECT_NEAR (c.tavoBend, h.processor.tavoState.bend, 1.0e-7) << "the bend stays";
+        EXPECT_NEAR (c.tavoBend, inside (h.processor).tavo.state.bend, 1.0e-7) << "the bend stays";
     }
 }
 
@@ -285,16 +286,16 @@ TEST (DuloProcessorBlock, BusesTakeNoNonFiniteOrRunawaySamples)
     h.render (32, { { 0, on (60) } });
     auto& p = h.processor;
 
-    p.tavoPart.voices[0].gain = std::numeric_limits<float>::quiet_NaN();
-    p.busDc.reset();
+    inside (p).tavo.part.voices[0].gain = std::numeric_limits<float>::quiet_NaN();
+    inside (p).busDc.reset();
     h.render (64);
-    EXPECT_EQ (0.0f, p.busDc.prevIn[0]) << "a NaN enters the DC blocker as 0";
-    EXPECT_EQ (0.0f, p.busDc.prevOut[0]);
+    EXPECT_EQ (0.0f, inside (p).busDc.prevIn[0]) << "a NaN enters the DC blocker as 0";
+    EXPECT_EQ (0.0f, inside (p).busDc.prevOut[0]);
 
-    p.tavoPart.voices[0].gain = 1.0e9f;
+    inside (p).tavo.part.voices[0].gain = 1.0e9f;
     h.render (64);
-    EXPECT_EQ (50.0f, std::abs (p.busDc.prevIn[0])) << "a runaway sample enters as +-50";
-    EXPECT_LE (std::abs (p.busDc.prevOut[0]), 100.0f * 64.0f);
+    EXPECT_EQ (50.0f, std::abs (inside (p).busDc.prevIn[0])) << "a runaway sample enters as +-50";
+    EXPECT_LE (std::abs (inside (p).busDc.prevOut[0]), 100.0f * 64.0f);
 }
 
 TEST (DuloProcessorBlock, ModulationRunsOnAcrossBlocks)
@@ -304,13 +305,13 @@ TEST (DuloProcessorBlock, ModulationRunsOnAcrossBlocks)
     h.setRole (Role::Osc1VibRate, -1.0f);
     auto& p = h.processor;
     h.render (100);
-    const float phase = p.modPhases[0];
+    const float phase = inside (p).modPhases[0];
     h.render (100);
-    EXPECT_NEAR (0.5f * 0.04f * std::sin (6.2831853f * phase), p.modBuffers.getSample (0, 0), 1.0e-6f);
+    EXPECT_NEAR (0.5f * 0.04f * std::sin (6.2831853f * phase), inside (p).modBuffers.getSample (0, 0), 1.0e-6f);
 
-    const float movementPhase = p.modPhases[4];
+    const float movementPhase = inside (p).modPhases[4];
     p.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (movementPhase, p.modPhases[4]) << "preparation does not restart the LFOs";
+    EXPECT_EQ (movementPhase, inside (p).modPhases[4]) << "preparation does not restart the LFOs";
 }
 
 // The modulation signals do not depend on how the blocks are cut: pieces
@@ -328,7 +329,7 @@ TEST (DuloProcessorBlock, ModulationInPiecesOfOddSizesEqualsOneBlock)
         h.setRole (Role::Osc2AliasAmt, 9.0f);
         h.setRole (Role::Osc2HarmonicsPitch, 10.0f);
         h.setRole (Role::Osc1WaveMovement, -2.0f);
-        h.processor.modRandom.setSeed (987654321);
+        inside (h.processor).modRandom.setSeed (987654321);
     };
     ProcessorHarness whole;
     ProcessorHarness pieces;
@@ -345,21 +346,21 @@ TEST (DuloProcessorBlock, ModulationInPiecesOfOddSizesEqualsOneBlock)
         pieces.render (n);
         for (int c = 0; c < numChannels; ++c)
         {
-            const float* x = pieces.processor.modBuffers.getReadPointer (c);
+            const float* x = inside (pieces.processor).modBuffers.getReadPointer (c);
             joined[(size_t) c].insert (joined[(size_t) c].end(), x, x + n);
         }
     }
 
     for (int c = 0; c < numChannels; ++c)
     {
-        const float* expected = whole.processor.modBuffers.getReadPointer (c);
+        const float* expected = inside (whole.processor).modBuffers.getReadPointer (c);
         ASSERT_EQ (256u, joined[(size_t) c].size());
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ (expected[i], joined[(size_t) c][(size_t) i]) << "channel " << c << " sample " << i;
     }
-    EXPECT_EQ (whole.processor.modRandom.getSeed(), pieces.processor.modRandom.getSeed());
+    EXPECT_EQ (inside (whole.processor).modRandom.getSeed(), inside (pieces.processor).modRandom.getSeed());
     for (int j = 0; j < 10; ++j)
-        EXPECT_EQ (whole.processor.modPhases[j], pieces.processor.modPhases[j]) << j;
+        EXPECT_EQ (inside (whole.processor).modPhases[j], inside (pieces.processor).modPhases[j]) << j;
 }
 
 TEST (DuloProcessorBlock, PinkNoiseHasEqualPowerPerOctave)
@@ -432,8 +433,8 @@ TEST (DuloProcessorBlock, SteadyPlayingAllocatesNothing)
     h.render (256, chord);
     for (int b = 0; b < 20; ++b)
         h.render (256);
-    ASSERT_GE (h.processor.arps[0].soundingNote, 0) << "the first arpeggiator plays";
-    ASSERT_GE (h.processor.arps[1].soundingNote, 0) << "the second arpeggiator plays";
+    ASSERT_GE (inside (h.processor).tavo.arp.soundingNote, 0) << "the first arpeggiator plays";
+    ASSERT_GE (inside (h.processor).pluck.arp.soundingNote, 0) << "the second arpeggiator plays";
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;

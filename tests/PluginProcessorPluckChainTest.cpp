@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "ProcessorHarness.h"
+#include "ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ TEST (DuloProcessorPluckChain, ReverbSettingsFollowTheControls)
         h.setRole (Role::Osc2RvbMix, c.mix);
         h.render (64);
 
-        const auto& p = h.processor.reverbPluck.getParameters();
+        const auto& p = inside (h.processor).reverbPluck.getParameters();
         EXPECT_NEAR (0.1f * c.size, p.roomSize, 1.0e-6f) << c.mix;
         EXPECT_NEAR (0.1f * c.damp, p.damping, 1.0e-6f) << c.mix;
         EXPECT_NEAR (0.1f * c.width, p.width, 1.0e-6f) << c.mix;
@@ -110,22 +111,22 @@ TEST (DuloProcessorPluckChain, ChorusOffFeedsTheReverbInMonoAndLeavesTheChorusSt
         h.setRole (Role::Osc2ChorusOn, off);
 
         auto& p = h.processor;
-        const Chorus before = p.chorus;
+        const Chorus before = inside (p).chorus;
         h.render (blockSize);
 
-        const auto bus = channel (p.pluckBus, 0, blockSize);
-        const auto left = channel (p.fxScratch, 2, blockSize);
-        const auto right = channel (p.fxScratch, 3, blockSize);
+        const auto bus = channel (inside (p).pluckBus, 0, blockSize);
+        const auto left = channel (inside (p).fxScratch, 2, blockSize);
+        const auto right = channel (inside (p).fxScratch, 3, blockSize);
         ASSERT_GT (peak (bus), 1.0e-3f) << "the chord sounds";
         EXPECT_EQ (left, right);
         for (int i = 0; i < blockSize; ++i)
             ASSERT_NEAR (2.0f * bus[(size_t) i], left[(size_t) i], 1.0e-6f) << i;
 
-        EXPECT_EQ (before.line, p.chorus.line);
-        EXPECT_EQ (before.writeIndex, p.chorus.writeIndex);
-        EXPECT_EQ (before.phase1, p.chorus.phase1);
-        EXPECT_EQ (before.phase2, p.chorus.phase2);
-        EXPECT_EQ (before.last, p.chorus.last);
+        EXPECT_EQ (before.line, inside (p).chorus.line);
+        EXPECT_EQ (before.writeIndex, inside (p).chorus.writeIndex);
+        EXPECT_EQ (before.phase1, inside (p).chorus.phase1);
+        EXPECT_EQ (before.phase2, inside (p).chorus.phase2);
+        EXPECT_EQ (before.last, inside (p).chorus.last);
     }
 }
 
@@ -146,22 +147,22 @@ TEST (DuloProcessorPluckChain, ChorusOnAddsItsTapsToTheReverbInputs)
     strikeChord (h);
 
     auto& p = h.processor;
-    Chorus reference = p.chorus;
+    Chorus reference = inside (p).chorus;
     h.render (blockSize);
 
-    const auto bus = channel (p.pluckBus, 0, blockSize);
+    const auto bus = channel (inside (p).pluckBus, 0, blockSize);
     std::vector<float> tap1 (blockSize), tap2 (blockSize), left (blockSize), right (blockSize);
     reference.process (bus.data(), tap1.data(), tap2.data(), left.data(), right.data(), blockSize,
                        { -4.5f, -8.0f, 40.0f, 4.0f, 7.0f });
-    EXPECT_EQ (tap1, channel (p.fxScratch, 0, blockSize));
-    EXPECT_EQ (tap2, channel (p.fxScratch, 1, blockSize));
+    EXPECT_EQ (tap1, channel (inside (p).fxScratch, 0, blockSize));
+    EXPECT_EQ (tap2, channel (inside (p).fxScratch, 1, blockSize));
     ASSERT_GT (peak (tap1), 1.0e-3f);
     ASSERT_NE (tap1, tap2);
 
     for (size_t i = 0; i < (size_t) blockSize; ++i)
     {
-        ASSERT_NEAR (2.0f * (bus[i] + 0.7f * tap1[i]), p.fxScratch.getSample (2, (int) i), 1.0e-5f) << i;
-        ASSERT_NEAR (2.0f * (bus[i] + 0.7f * tap2[i]), p.fxScratch.getSample (3, (int) i), 1.0e-5f) << i;
+        ASSERT_NEAR (2.0f * (bus[i] + 0.7f * tap1[i]), inside (p).fxScratch.getSample (2, (int) i), 1.0e-5f) << i;
+        ASSERT_NEAR (2.0f * (bus[i] + 0.7f * tap2[i]), inside (p).fxScratch.getSample (3, (int) i), 1.0e-5f) << i;
     }
 }
 
@@ -174,27 +175,27 @@ TEST (DuloProcessorPluckChain, ChorusResumesItsLfosWhereTheyStood)
     h.setRole (Role::Osc2ChorusRate2, -6.0f);
     h.render (blockSize);
     auto& p = h.processor;
-    const float phase1 = p.chorus.phase1;
-    const float phase2 = p.chorus.phase2;
+    const float phase1 = inside (p).chorus.phase1;
+    const float phase2 = inside (p).chorus.phase2;
     ASSERT_NE (0.0f, phase1);
 
     h.setRole (Role::Osc2ChorusOn, 0.0f);
     for (int b = 0; b < 3; ++b)
         h.render (blockSize);
-    EXPECT_EQ (phase1, p.chorus.phase1);
-    EXPECT_EQ (phase2, p.chorus.phase2);
+    EXPECT_EQ (phase1, inside (p).chorus.phase1);
+    EXPECT_EQ (phase2, inside (p).chorus.phase2);
 
     h.setRole (Role::Osc2ChorusOn, 5.0f);
     h.render (blockSize);
     const auto increment = [] (double rate) { return (float) (440.0 * std::exp2 (rate - 5.0) / 44100.0); };
-    EXPECT_NEAR (phase1 + blockSize * increment (-4.0), p.chorus.phase1, 1.0e-5);
-    EXPECT_NEAR (phase2 + blockSize * increment (-6.0), p.chorus.phase2, 1.0e-5);
+    EXPECT_NEAR (phase1 + blockSize * increment (-4.0), inside (p).chorus.phase1, 1.0e-5);
+    EXPECT_NEAR (phase2 + blockSize * increment (-6.0), inside (p).chorus.phase2, 1.0e-5);
 
-    const float resumed1 = p.chorus.phase1;
-    const float resumed2 = p.chorus.phase2;
+    const float resumed1 = inside (p).chorus.phase1;
+    const float resumed2 = inside (p).chorus.phase2;
     p.prepareToPlay (48000.0, blockSize);
-    EXPECT_EQ (resumed1, p.chorus.phase1) << "preparation keeps the phases";
-    EXPECT_EQ (resumed2, p.chorus.phase2);
+    EXPECT_EQ (resumed1, inside (p).chorus.phase1) << "preparation keeps the phases";
+    EXPECT_EQ (resumed2, inside (p).chorus.phase2);
 }
 
 // Each output channel is tanh of the DC-blocked 0.5 x trim x level x pan
@@ -224,14 +225,14 @@ TEST (DuloProcessorPluckChain, LevelPanAndOutputStage)
         strikeChord (h);
 
         auto& p = h.processor;
-        p.currentTrim = c.trim;
-        const DcBlockers before = p.outDc;
+        inside (p).currentTrim = c.trim;
+        const DcBlockers before = inside (p).outDc;
         const auto out = h.render (blockSize);
 
         const double share[2] = { c.left, c.right };
         for (int ch = 0; ch < 2; ++ch)
         {
-            const auto reverbOut = channel (p.fxScratch, 2 + ch, blockSize);
+            const auto reverbOut = channel (inside (p).fxScratch, 2 + ch, blockSize);
             ASSERT_GT (peak (reverbOut), 1.0e-3f);
             const double gain = 0.5 * c.trim * share[ch];
             const auto expected = outputStage (reverbOut, gain, before.prevIn[ch], before.prevOut[ch]);
@@ -253,7 +254,7 @@ TEST (DuloProcessorPluckChain, OutputIsBoundedByOneWhateverTheTrim)
     {
         ProcessorHarness h;
         h.setRole (Role::Osc2Vol, 10.0f);
-        h.processor.currentTrim = c.trim;
+        inside (h.processor).currentTrim = c.trim;
         float loudest = 0.0f;
         for (int b = 0; b < 8; ++b)
         {
@@ -276,7 +277,7 @@ TEST (DuloProcessorPluckChain, SilenceGivesExactlyZero)
     for (const float trim : { 1.0f, 2.0f, 100.0f })
     {
         ProcessorHarness h;
-        h.processor.currentTrim = trim;
+        inside (h.processor).currentTrim = trim;
         for (int b = 0; b < 3; ++b)
         {
             const auto out = h.render (blockSize);
@@ -293,11 +294,11 @@ TEST (DuloProcessorPluckChain, AStepIntoTheOutputStageDecaysTowardsZero)
     const double steps[2] = { 0.5, -3.0 };
     ProcessorHarness h;
     auto& p = h.processor;
-    p.currentTrim = 2.0f;
+    inside (p).currentTrim = 2.0f;
     h.render (blockSize);
     // The state of a blocker whose input has just stepped from -K to 0.
-    p.outDc.prevIn[0] = (float) -steps[0];
-    p.outDc.prevIn[1] = (float) -steps[1];
+    inside (p).outDc.prevIn[0] = (float) -steps[0];
+    inside (p).outDc.prevIn[1] = (float) -steps[1];
 
     for (int b = 0; b < 100; ++b)
     {
@@ -310,7 +311,7 @@ TEST (DuloProcessorPluckChain, AStepIntoTheOutputStageDecaysTowardsZero)
                     << ch << " at " << k;
             }
     }
-    EXPECT_LT (std::abs (p.outDc.prevOut[1]), 3.0e-10f);
+    EXPECT_LT (std::abs (inside (p).outDc.prevOut[1]), 3.0e-10f);
 }
 
 TEST (DuloProcessorPluckChain, SteadyPlayingAllocatesNothing)

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "ProcessorProbe.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -58,11 +59,11 @@ struct Snapshot
     juce::String bankName;
 
     explicit Snapshot (DuloProcessor& p)
-        : program (p.getCurrentProgram()), trim (p.currentTrim.load()), modified (p.bankModified), bankName (p.bankName)
+        : program (p.getCurrentProgram()), trim (inside (p).currentTrim.load()), modified (p.getBank().isModified()), bankName (p.getBank().name())
     {
-        for (const auto* raw : p.rawValues)
+        for (const auto* raw : inside (p).rawValues)
             parameters.push_back (raw->load());
-        for (const auto& patch : p.patches)
+        for (const auto& patch : p.getBank().all())
             names.push_back (patch.name);
     }
 
@@ -96,7 +97,7 @@ TEST (DuloProcessorState, TheBlockIsJucesXmlBlockOnOneLine)
     EXPECT_EQ (150, xml->getNumChildElements());
     for (const auto& def : Dulo::paramDefs)
         EXPECT_NE (nullptr, xml->getChildByAttribute ("id", def.id)) << def.name;
-    EXPECT_DOUBLE_EQ ((double) processor.patches[5].trim, xml->getDoubleAttribute ("trim"));
+    EXPECT_DOUBLE_EQ ((double) processor.getBank()[5].trim, xml->getDoubleAttribute ("trim"));
 }
 
 TEST (DuloProcessorState, RoundTripWithTheFactoryBank)
@@ -108,33 +109,33 @@ TEST (DuloProcessorState, RoundTripWithTheFactoryBank)
         setFromHost (*params[i], (float) ((i * 37) % 101) / 100.0f);
 
     DuloProcessor restored;
-    restored.programChangePending = false;
+    inside (restored).programChangePending = false;
     restore (restored, savedState (source));
 
     EXPECT_TRUE (Snapshot (source) == Snapshot (restored));
-    EXPECT_FALSE (restored.programChangePending) << "a restore selects no program";
+    EXPECT_FALSE (inside (restored).programChangePending) << "a restore selects no program";
 }
 
 TEST (DuloProcessorState, RoundTripWithAModifiedBank)
 {
     DuloProcessor source;
     source.changeProgramName (3, "My Pad");
-    source.patches.getReference (3).values[0] = 2.123456f;
-    source.patches.getReference (3).trim = 0.36218f;
-    source.bankName = "Studio";
+    inside (source).patches.getReference (3).values[0] = 2.123456f;
+    inside (source).patches.getReference (3).trim = 0.36218f;
+    inside (source).bankName = "Studio";
 
     DuloProcessor restored;
     restore (restored, savedState (source));
 
-    ASSERT_EQ (source.patches.size(), restored.patches.size());
-    EXPECT_TRUE (restored.bankModified);
-    EXPECT_EQ (juce::String ("Studio"), restored.bankName);
-    EXPECT_EQ (juce::String ("My Pad"), restored.patches[3].name);
-    EXPECT_FLOAT_EQ (2.12346f, restored.patches[3].values[0]) << "values keep five decimals";
-    EXPECT_FLOAT_EQ (0.3622f, restored.patches[3].trim) << "trims keep four";
-    for (int p = 0; p < source.patches.size(); ++p)
+    ASSERT_EQ (source.getBank().size(), restored.getBank().size());
+    EXPECT_TRUE (restored.getBank().isModified());
+    EXPECT_EQ (juce::String ("Studio"), restored.getBank().name());
+    EXPECT_EQ (juce::String ("My Pad"), restored.getBank()[3].name);
+    EXPECT_FLOAT_EQ (2.12346f, restored.getBank()[3].values[0]) << "values keep five decimals";
+    EXPECT_FLOAT_EQ (0.3622f, restored.getBank()[3].trim) << "trims keep four";
+    for (int p = 0; p < source.getBank().size(); ++p)
         for (int k = 0; k < 150; ++k)
-            ASSERT_NEAR (source.patches[p].values[(size_t) k], restored.patches[p].values[(size_t) k], 5.1e-6)
+            ASSERT_NEAR (source.getBank()[p].values[(size_t) k], restored.getBank()[p].values[(size_t) k], 5.1e-6)
                 << p << ", " << k;
 }
 
@@ -159,20 +160,20 @@ TEST (DuloProcessorState, BankDataLines)
     {
         DuloProcessor processor;
         restore (processor, blockOf (juce::String ("<DULO program=\"0\" trim=\"1\" bankName=\"B\" bankData=\"") + c.bankData + "\"/>"));
-        ASSERT_EQ (c.patches, processor.patches.size()) << c.what;
-        EXPECT_EQ (c.trim0, processor.patches[0].trim) << c.what;
-        EXPECT_EQ (c.value0, processor.patches[0].values[0]) << c.what;
-        EXPECT_EQ (150u, processor.patches[0].values.size()) << c.what;
-        EXPECT_TRUE (processor.bankModified) << c.what;
+        ASSERT_EQ (c.patches, processor.getBank().size()) << c.what;
+        EXPECT_EQ (c.trim0, processor.getBank()[0].trim) << c.what;
+        EXPECT_EQ (c.value0, processor.getBank()[0].values[0]) << c.what;
+        EXPECT_EQ (150u, processor.getBank()[0].values.size()) << c.what;
+        EXPECT_TRUE (processor.getBank().isModified()) << c.what;
     }
 
     DuloProcessor processor;
     restore (processor, blockOf ("<DULO bankData=\"Only&#10;Names\"/>"));
-    EXPECT_EQ (128, processor.patches.size()) << "no line gave a patch: the bank stays";
-    EXPECT_FALSE (processor.bankModified);
+    EXPECT_EQ (128, processor.getBank().size()) << "no line gave a patch: the bank stays";
+    EXPECT_FALSE (processor.getBank().isModified());
 
     restore (processor, blockOf ("<DULO bankData=\"X,1\"/>"));
-    EXPECT_EQ (juce::String ("Bank"), processor.bankName) << "a bank without a name";
+    EXPECT_EQ (juce::String ("Bank"), processor.getBank().name()) << "a bank without a name";
 }
 
 TEST (DuloProcessorState, ProgramIsClampedAndTrimIsNot)
@@ -194,7 +195,7 @@ TEST (DuloProcessorState, ProgramIsClampedAndTrimIsNot)
         processor.setCurrentProgram (12);
         restore (processor, blockOf (juce::String ("<DULO ") + c.attributes + "/>"));
         EXPECT_EQ (c.program, processor.getCurrentProgram()) << c.attributes;
-        EXPECT_EQ (c.trim, processor.currentTrim.load()) << c.attributes;
+        EXPECT_EQ (c.trim, inside (processor).currentTrim.load()) << c.attributes;
     }
 }
 
@@ -205,27 +206,27 @@ TEST (DuloProcessorState, AStateWithoutABankDecidesAboutTheFactoryBank)
 
     DuloProcessor modified;
     modified.changeProgramName (0, "Renamed");
-    modified.bankName = "Mine";
+    inside (modified).bankName = "Mine";
     restore (modified, factoryState);
-    EXPECT_FALSE (modified.bankModified);
-    EXPECT_EQ (juce::String ("DULO factory"), modified.bankName);
-    EXPECT_EQ (factory.patches[0].name, modified.patches[0].name) << "the factory bank is reloaded";
+    EXPECT_FALSE (modified.getBank().isModified());
+    EXPECT_EQ (juce::String ("DULO factory"), modified.getBank().name());
+    EXPECT_EQ (factory.getBank()[0].name, modified.getBank()[0].name) << "the factory bank is reloaded";
 
     DuloProcessor untouched;
-    untouched.patches.getReference (1).name = "Changed in place";
+    inside (untouched).patches.getReference (1).name = "Changed in place";
     restore (untouched, factoryState);
-    EXPECT_EQ (juce::String ("Changed in place"), untouched.patches[1].name) << "an unmodified bank stays";
+    EXPECT_EQ (juce::String ("Changed in place"), untouched.getBank()[1].name) << "an unmodified bank stays";
 }
 
 TEST (DuloProcessorState, AStateWithoutParametersLeavesThem)
 {
     DuloProcessor processor;
     setFromHost (*processor.getParameters()[0], 0.25f);
-    const auto before = processor.rawValues[0]->load();
+    const auto before = inside (processor).rawValues[0]->load();
     restore (processor, blockOf ("<DULO program=\"4\" trim=\"2\" bankData=\"One,1,1\"/>"));
-    EXPECT_EQ (before, processor.rawValues[0]->load());
+    EXPECT_EQ (before, inside (processor).rawValues[0]->load());
     EXPECT_EQ (0, processor.getCurrentProgram()) << "clamped into the restored bank of one";
-    EXPECT_EQ (2.0f, processor.currentTrim.load());
+    EXPECT_EQ (2.0f, inside (processor).currentTrim.load());
 }
 
 TEST (DuloProcessorState, DamagedBlocksChangeNothing)
@@ -270,20 +271,20 @@ TEST (DuloProcessorState, DamagedBlocksChangeNothing)
 
     DuloProcessor processor;
     restore (processor, good);
-    EXPECT_EQ (3.5f, processor.rawValues[0]->load()) << "the well-formed block is read";
-    EXPECT_EQ (1, processor.patches.size());
+    EXPECT_EQ (3.5f, inside (processor).rawValues[0]->load()) << "the well-formed block is read";
+    EXPECT_EQ (1, processor.getBank().size());
 }
 
 TEST (DuloProcessorState, RootIsMatchedWithoutLetterCaseAndCountIsBoundedByTheBlock)
 {
     DuloProcessor processor;
     restore (processor, blockOf ("<dulo><PARAM id=\"p0000798B\" value=\"1.5\"/></dulo>"));
-    EXPECT_EQ (1.5f, processor.rawValues[0]->load());
+    EXPECT_EQ (1.5f, inside (processor).rawValues[0]->load());
     const auto saved = savedState (processor);
     EXPECT_EQ (juce::String ("DULO"), juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize())->getTagName());
 
     restore (processor, blockOf ("<DULO><PARAM id=\"p0000798B\" value=\"2.5\"/></DULO>", 1000));
-    EXPECT_EQ (2.5f, processor.rawValues[0]->load());
+    EXPECT_EQ (2.5f, inside (processor).rawValues[0]->load());
 }
 
 TEST (DuloProcessorState, UnknownParametersAndNonNumbersLeaveNoTrace)
@@ -297,19 +298,19 @@ TEST (DuloProcessorState, UnknownParametersAndNonNumbersLeaveNoTrace)
     EXPECT_LE (xml->getNumChildElements(), 151) << "unknown entries do not pile up from restore to restore";
 
     restore (processor, blockOf ("<DULO bankData=\"Odd,nan,nan,inf\"/>"));
-    ASSERT_EQ (1, processor.patches.size());
-    EXPECT_EQ (0.05f, processor.patches[0].trim);
-    EXPECT_EQ (0.0f, processor.patches[0].values[0]);
-    EXPECT_EQ (0.0f, processor.patches[0].values[1]);
+    ASSERT_EQ (1, processor.getBank().size());
+    EXPECT_EQ (0.05f, processor.getBank()[0].trim);
+    EXPECT_EQ (0.0f, processor.getBank()[0].values[0]);
+    EXPECT_EQ (0.0f, processor.getBank()[0].values[1]);
 }
 
 TEST (DuloProcessorState, WellFormedUtf8NamesAreRead)
 {
     DuloProcessor processor;
     restore (processor, rawBlockOf ("<DULO bankName=\"B\xc3\xa4nk\" bankData=\"Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9,1\"/>"));
-    ASSERT_EQ (1, processor.patches.size());
-    EXPECT_EQ (juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9"), processor.patches[0].name);
-    EXPECT_EQ (juce::String::fromUTF8 ("B\xc3\xa4nk"), processor.bankName);
+    ASSERT_EQ (1, processor.getBank().size());
+    EXPECT_EQ (juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9"), processor.getBank()[0].name);
+    EXPECT_EQ (juce::String::fromUTF8 ("B\xc3\xa4nk"), processor.getBank().name());
 }
 
 namespace

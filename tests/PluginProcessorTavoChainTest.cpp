@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "ProcessorHarness.h"
+#include "ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,9 @@ std::unique_ptr<ProcessorHarness> tavoHarness (double sampleRate = 48000.0)
     h->setRole (Role::Osc2LowerRange, 10.0f);
     h->setRole (Role::Osc2UpperRange, 0.0f);
     h->setRole (Role::Osc1Volume, 0.4f);
-    for (auto& voice : h->processor.tavoPart.voices)
+    for (auto& voice : inside (h->processor).tavo.part.voices)
         voice.rng.setSeed (1234);
-    h->processor.modRandom.setSeed (5678);
+    inside (h->processor).modRandom.setSeed (5678);
     return h;
 }
 
@@ -37,7 +38,7 @@ std::unique_ptr<ProcessorHarness> tavoHarness (double sampleRate = 48000.0)
 // parameter's range.
 void setRaw (ProcessorHarness& h, int slot, float value)
 {
-    h.processor.rawValues[(size_t) ids()[slot]]->store (value);
+    inside (h.processor).rawValues[(size_t) ids()[slot]]->store (value);
 }
 
 std::vector<float> channel (const juce::AudioBuffer<float>& b, int c)
@@ -140,7 +141,7 @@ TEST (DuloProcessorTavoChain, ReverbSettingsFollowTheParametersWithTheAmountHeld
         setRaw (h, Role::Osc1RvbAmt, c.amount);
         h.render (0);
 
-        const auto& p = h.processor.reverbTavo.getParameters();
+        const auto& p = inside (h.processor).reverbTavo.getParameters();
         EXPECT_NEAR (0.1 * c.size, p.roomSize, 1e-6);
         EXPECT_NEAR (0.1 * c.width, p.width, 1e-6);
         EXPECT_NEAR (0.1 * c.damping, p.damping, 1e-6);
@@ -197,8 +198,8 @@ TEST (DuloProcessorTavoChain, ToneFiltersSitAtTheirCutoffsEvenForAnEmptyBlock)
         h.setRole (Role::Osc1Hipass, c.hipass);
         h.render (0);
 
-        const auto& lp = h.processor.toneLowpass;
-        const auto& hp = h.processor.toneHighpass;
+        const auto& lp = inside (h.processor).toneLowpass;
+        const auto& hp = inside (h.processor).toneHighpass;
         EXPECT_NEAR (std::tan (pi * c.lowpassHz / c.sampleRate), lp.g, 2e-5 * lp.g);
         EXPECT_NEAR (std::tan (pi * c.hipassHz / c.sampleRate), hp.g, 2e-5 * hp.g);
         EXPECT_FLOAT_EQ (1.4144272f, lp.k);
@@ -219,11 +220,11 @@ TEST (DuloProcessorTavoChain, EchoDelayStartsAtItsTargetAndGlidesToNewOnes)
     {
         SCOPED_TRACE ("delay " + std::to_string (c.delay));
         ProcessorHarness h (44100.0);
-        ASSERT_EQ (97024u, h.processor.echo.lineL.size());
-        EXPECT_EQ (-1.0f, h.processor.echo.smoothedDelay);
+        ASSERT_EQ (97024u, inside (h.processor).echo.lineL.size());
+        EXPECT_EQ (-1.0f, inside (h.processor).echo.smoothedDelay);
         h.setRole (Role::Osc1EchoDelay, c.delay);
         h.render (0);
-        EXPECT_EQ (c.samples, h.processor.echo.smoothedDelay);
+        EXPECT_EQ (c.samples, inside (h.processor).echo.smoothedDelay);
     }
 
     ProcessorHarness h (44100.0);
@@ -231,7 +232,7 @@ TEST (DuloProcessorTavoChain, EchoDelayStartsAtItsTargetAndGlidesToNewOnes)
     h.render (0);
     h.setRole (Role::Osc1EchoDelay, 1.0f);
     h.render (2205);
-    EXPECT_NEAR (44100.0 - 22050.0 * std::exp (-1.0), h.processor.echo.smoothedDelay, 0.5);
+    EXPECT_NEAR (44100.0 - 22050.0 * std::exp (-1.0), inside (h.processor).echo.smoothedDelay, 0.5);
 }
 
 // With the lattices' storage removed the ensemble contributes silence: at
@@ -243,7 +244,7 @@ TEST (DuloProcessorTavoChain, EnsembleAmountCrossfadesFromTheDrySignalToTheLatti
         auto h = tavoHarness();
         h->setRole (Role::Osc1EnsembleAmt, amount);
         if (! withLattices)
-            for (auto* lattice : { &h->processor.ensemble.latticeA, &h->processor.ensemble.latticeB })
+            for (auto* lattice : { &inside (h->processor).ensemble.latticeA, &inside (h->processor).ensemble.latticeB })
                 for (auto& shifter : *lattice)
                     shifter.buffer.clear();
         return channel (h->render (noteBlock, { { 0, on (60) } }), 0);
@@ -273,7 +274,7 @@ TEST (DuloProcessorTavoChain, PhaserLfoAndStagesRunWhateverTheAmount)
         h->setRole (Role::Osc1PhaseRate, -3.0f);
         outputs[i] = channel (h->render (1000, { { 0, on (60) } }), 0);
 
-        const auto& phaser = h->processor.phaser;
+        const auto& phaser = inside (h->processor).phaser;
         EXPECT_EQ (48000.0, phaser.sampleRate);
         EXPECT_NEAR (1000.0 * hz (-3.0) / 48000.0, phaser.phase, 1e-5);
         EXPECT_NE (0.0f, phaser.state[3]);

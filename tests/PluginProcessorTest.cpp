@@ -1,5 +1,6 @@
 #include "ParamsChoices.h"
 #include "PluginProcessor.h"
+#include "ProcessorProbe.h"
 #include "TestData.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ TEST (DuloProcessor, HostSeesTheParametersInTableOrder)
         EXPECT_EQ (1, p->getVersionHint());
         EXPECT_TRUE (p->isAutomatable());
         EXPECT_FALSE (p->isMetaParameter());
-        ASSERT_EQ (processor.apvts.getRawParameterValue (want.id), processor.rawValues[(size_t) i]);
+        ASSERT_EQ (inside (processor).apvts.getRawParameterValue (want.id), inside (processor).rawValues[(size_t) i]);
 
         if (want.choiceText.empty())
         {
@@ -83,7 +84,7 @@ TEST (DuloProcessor, ChoiceDefaultsAreTheSpecifiedItems)
         const auto defaultItem = juce::roundToInt (choice->convertFrom0to1 (normalisedDefault));
         EXPECT_EQ (c.item, defaultItem) << choice->name;
         EXPECT_EQ (juce::String (c.label), choice->choices[defaultItem]) << choice->name;
-        EXPECT_EQ ((float) c.item, processor.rawValues[(size_t) c.param]->load()) << choice->name;
+        EXPECT_EQ ((float) c.item, inside (processor).rawValues[(size_t) c.param]->load()) << choice->name;
     }
 }
 
@@ -93,13 +94,13 @@ TEST (DuloProcessor, RawValuesFollowTheHost)
     auto& params = processor.getParameters();
 
     setFromHost (*params[84], 1.0f);  // Arpeg1ClockDivide, last item
-    EXPECT_EQ (10.0f, processor.rawValues[84]->load());
+    EXPECT_EQ (10.0f, inside (processor).rawValues[84]->load());
 
     setFromHost (*params[0], 1.0f);   // Osc1PhaseWidth, 0.1 to 4
-    EXPECT_FLOAT_EQ (4.0f, processor.rawValues[0]->load());
+    EXPECT_FLOAT_EQ (4.0f, inside (processor).rawValues[0]->load());
 
     setFromHost (*params[149], 0.0f); // Osc1RvbAmt, -5 to 5
-    EXPECT_FLOAT_EQ (-5.0f, processor.rawValues[149]->load());
+    EXPECT_FLOAT_EQ (-5.0f, inside (processor).rawValues[149]->load());
 }
 
 TEST (DuloProcessor, FixedAnswers)

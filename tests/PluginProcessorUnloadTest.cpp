@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "ProcessorProbe.h"
 
 #include <juce_events/juce_events.h>
 
@@ -33,11 +34,11 @@ TEST (DuloProcessorUnload, TheParameterTreeFlushesOnTheMessageThreadHere)
 {
     DuloProcessor processor;
     processor.getParameters()[0]->setValueNotifyingHost (0.75f);
-    const float value = processor.rawValues[0]->load();
+    const float value = inside (processor).rawValues[0]->load();
     const auto flushed = [&]
     {
         const juce::MessageManagerLock lock;
-        const auto child = processor.apvts.state.getChildWithProperty ("id", Dulo::paramDefs[0].id);
+        const auto child = inside (processor).apvts.state.getChildWithProperty ("id", Dulo::paramDefs[0].id);
         return (float) child.getProperty ("value") == value;
     };
 

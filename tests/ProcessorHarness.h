@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "ProcessorProbe.h"
 #include "ParamsRoles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -72,15 +73,15 @@ struct ProcessorHarness
 
 // The bank that a restored state gives back when it was saved with
 // `patches` as a changed bank.
-inline juce::Array<DuloProcessor::Patch> bankThroughSavedState (const juce::Array<DuloProcessor::Patch>& patches)
+inline juce::Array<Dulo::Patch> bankThroughSavedState (const juce::Array<Dulo::Patch>& patches)
 {
     DuloProcessor source;
-    source.patches = patches;
-    source.bankModified = true;
+    inside (source).patches = patches;
+    inside (source).bankModified = true;
     juce::MemoryBlock state;
     source.getStateInformation (state);
 
     DuloProcessor restored;
     restored.setStateInformation (state.getData(), (int) state.getSize());
-    return restored.patches;
+    return restored.getBank().all();
 }

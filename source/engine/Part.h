@@ -1,9 +1,6 @@
 #pragma once
 
-#include "Glide.h"
 #include "Pitch.h"
-#include "PluckVoice.h"
-#include "TavoVoice.h"
 
 #include <algorithm>
 #include <array>
@@ -12,128 +9,14 @@
 
 namespace Dulo
 {
-// How a pool drives each voice type. A Tavo voice restarts in place; a
-// Pluck voice that still sounds fades out over 4 ms first, holding the new
-// note as its waiting note.
-namespace PartVoice
-{
-inline Envelope& ampEnvelope (TavoVoice& v) noexcept { return v.env; }
-inline Envelope& ampEnvelope (PluckVoice& v) noexcept { return v.ampEnv; }
-
-inline void resetFade (TavoVoice&) noexcept {}
-inline void resetFade (PluckVoice& v) noexcept
-{
-    v.fadeCount = 0;
-    v.releaseCountdown = 0;
-}
-
-inline void release (TavoVoice& v) noexcept
-{
-    v.gate = 0;
-    v.env.noteOff();
-}
-
-inline void release (PluckVoice& v) noexcept { v.release(); }
-
-inline bool fading (const PluckVoice& v) noexcept { return v.fadeCount >= 1; }
-
-inline void schedule (PluckVoice& v, int note, float velocity, float glideFrom) noexcept
-{
-    v.note = note;
-    v.gate = true;
-    v.pendingNote = note;
-    v.pendingVelocity = velocity;
-    v.pendingGlide = glideFrom;
-    v.pendingRelease = false;
-    v.releaseCountdown = 0;
-}
-
-inline void startFade (PluckVoice& v, const PluckState& state) noexcept
-{
-    const int length = std::max ((int) (state.sampleRate * 0.004), 1);
-    v.fadeCount = length;
-    v.fadeLength = length;
-}
-
-// A sounding voice is faded out before the note starts; an idle one starts
-// at once.
-inline void restart (PluckVoice& v, int note, float velocity, const PluckState& state, float glideFrom) noexcept
-{
-    if (v.active)
-    {
-        schedule (v, note, velocity, glideFrom);
-        startFade (v, state);
-    }
-    else
-    {
-        v.begin (note, velocity, state, glideFrom);
-    }
-}
-
-// Mono legato: only the pitch target moves; the next control tick follows.
-inline void retarget (PluckVoice& v, int note, const PluckState& state, float glideFrom) noexcept
-{
-    v.note = note;
-    v.targetPitch = notePitch (note);
-    v.pitch = glideStart (v.targetPitch, glideFrom, state.portamento);
-    v.active = true;
-    v.gate = true;
-    v.releaseCountdown = 0;
-}
-
-inline void startPoly (TavoVoice& v, int note, float velocity, const TavoState& state, float glideFrom) noexcept
-{
-    v.start (note, velocity, state, glideFrom, false);
-}
-
-inline void startPoly (PluckVoice& v, int note, float velocity, const PluckState& state, float glideFrom) noexcept
-{
-    if (fading (v))
-        schedule (v, note, velocity, glideFrom);
-    else
-        restart (v, note, velocity, state, glideFrom);
-}
-
-inline void startMono (TavoVoice& v, int note, float velocity, const TavoState& state, float glideFrom,
-                       bool legato) noexcept
-{
-    v.start (note, velocity, state, glideFrom, legato);
-}
-
-inline void startMono (PluckVoice& v, int note, float velocity, const PluckState& state, float glideFrom,
-                       bool legato) noexcept
-{
-    if (fading (v))
-        schedule (v, note, velocity, legato ? v.pendingGlide : glideFrom);
-    else if (legato)
-        retarget (v, note, state, glideFrom);
-    else
-        restart (v, note, velocity, state, glideFrom);
-}
-
-// Mono return to a held key, gliding from the present pitch.
-inline void returnTo (TavoVoice& v, int note, float velocity, const TavoState& state, bool retrigger) noexcept
-{
-    v.start (note, velocity, state, v.pitch, ! retrigger);
-}
-
-inline void returnTo (PluckVoice& v, int note, float velocity, const PluckState& state, bool retrigger) noexcept
-{
-    if (fading (v))
-        schedule (v, note, velocity, retrigger ? v.pitch : v.pendingGlide);
-    else if (! retrigger)
-        retarget (v, note, state, v.pitch);
-    else
-        restart (v, note, velocity, state, v.pitch);
-}
-} // namespace PartVoice
-
 // A fixed pool of voices. Poly: a note takes the first idle voice, or steals
 // one (released before held, then the oldest stamp, then the lower index).
 // Mono: voice 0 plays the newest held key, legato unless retriggered, and
 // returns to the last key still held when the sounding one is released.
 // Note numbers are compared whole, so a key (0..127) and an arpeggiator
-// note (key + 128) never release each other.
+// note (key + 128) never release each other. A voice offers noteOn,
+// monoNoteOn, returnTo, release and silence (see TavoVoice, PluckVoice), and
+// the fields active, gate, note, stamp and pitch.
 //
 // Slices: the caller renders in slices and ends each one with nextSlice().
 // A note-off that reaches a voice started in the present slice waits, and
@@ -174,7 +57,7 @@ struct Part
         }
         const int i = chooseVoice();
         auto& v = voices[(size_t) i];
-        PartVoice::startPoly (v, note, velocity, state, lastPitch);
+        v.noteOn (note, velocity, state, lastPitch);
         remember (v, note);
         markStart (i);
     }
@@ -202,7 +85,7 @@ struct Part
             if (startedInSlice[(size_t) i])
                 endings[(size_t) i] = Ending::release;
             else
-                PartVoice::release (v);
+                v.release();
         }
     }
 
@@ -227,7 +110,7 @@ struct Part
             startedInSlice[(size_t) i] = false;
             endings[(size_t) i] = Ending::none;
             if (ending == Ending::release)
-                PartVoice::release (voices[(size_t) i]);
+                voices[(size_t) i].release();
             else if (ending == Ending::monoReturn)
                 endMonoNote (state, retrigger);
         }
@@ -237,12 +120,7 @@ struct Part
     void reset() noexcept
     {
         for (auto& v : voices)
-        {
-            v.active = false;
-            PartVoice::ampEnvelope (v).stage = Envelope::idle;
-            PartVoice::ampEnvelope (v).level = 0.0f;
-            PartVoice::resetFade (v);
-        }
+            v.silence();
         heldNotes.clear();
         lastPitch = -100.0f;
         startedInSlice.fill (false);
@@ -290,7 +168,7 @@ private:
         heldNotes.push_back (note);
         heldVelocity = velocity;
         const float glideFrom = v.active ? v.pitch : lastPitch;
-        PartVoice::startMono (v, note, velocity, state, glideFrom, legato);
+        v.monoNoteOn (note, velocity, state, glideFrom, legato);
         remember (v, note);
         markStart (0);
     }
@@ -309,9 +187,9 @@ private:
     {
         auto& v = voices[0];
         if (heldNotes.empty())
-            PartVoice::release (v);
+            v.release();
         else
-            PartVoice::returnTo (v, heldNotes.back(), heldVelocity, state, retrigger);
+            v.returnTo (heldNotes.back(), heldVelocity, state, retrigger);
     }
 
     void forget (int note) noexcept

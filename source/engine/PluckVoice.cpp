@@ -213,6 +213,87 @@ void PluckVoice::release() noexcept
     transientEnv.noteOff();
 }
 
+void PluckVoice::silence() noexcept
+{
+    active = false;
+    ampEnv.stage = Envelope::idle;
+    ampEnv.level = 0.0f;
+    fadeCount = 0;
+    releaseCountdown = 0;
+}
+
+void PluckVoice::noteOn (int newNote, float newVelocity, const PluckState& state, float glideFrom) noexcept
+{
+    if (fading())
+        schedule (newNote, newVelocity, glideFrom);
+    else
+        restart (newNote, newVelocity, state, glideFrom);
+}
+
+void PluckVoice::monoNoteOn (int newNote, float newVelocity, const PluckState& state, float glideFrom,
+                             bool legato) noexcept
+{
+    if (fading())
+        schedule (newNote, newVelocity, legato ? pendingGlide : glideFrom);
+    else if (legato)
+        retarget (newNote, state, glideFrom);
+    else
+        restart (newNote, newVelocity, state, glideFrom);
+}
+
+void PluckVoice::returnTo (int newNote, float newVelocity, const PluckState& state, bool retrigger) noexcept
+{
+    if (fading())
+        schedule (newNote, newVelocity, retrigger ? pitch : pendingGlide);
+    else if (! retrigger)
+        retarget (newNote, state, pitch);
+    else
+        restart (newNote, newVelocity, state, pitch);
+}
+
+// The note waits for the fade to end.
+void PluckVoice::schedule (int newNote, float newVelocity, float glideFrom) noexcept
+{
+    note = newNote;
+    gate = true;
+    pendingNote = newNote;
+    pendingVelocity = newVelocity;
+    pendingGlide = glideFrom;
+    pendingRelease = false;
+    releaseCountdown = 0;
+}
+
+// A linear fade over 4 ms.
+void PluckVoice::startFade (const PluckState& state) noexcept
+{
+    const int length = std::max ((int) (state.sampleRate * 0.004), 1);
+    fadeCount = length;
+    fadeLength = length;
+}
+
+void PluckVoice::restart (int newNote, float newVelocity, const PluckState& state, float glideFrom) noexcept
+{
+    if (active)
+    {
+        schedule (newNote, newVelocity, glideFrom);
+        startFade (state);
+    }
+    else
+    {
+        begin (newNote, newVelocity, state, glideFrom);
+    }
+}
+
+void PluckVoice::retarget (int newNote, const PluckState& state, float glideFrom) noexcept
+{
+    note = newNote;
+    targetPitch = notePitch (newNote);
+    pitch = glideStart (targetPitch, glideFrom, state.portamento);
+    active = true;
+    gate = true;
+    releaseCountdown = 0;
+}
+
 // The block runs in stretches that meet a control tick, the end of the
 // envelope delay or a restart only on their first sample, and stop on the
 // sample on which the voice ends; each stretch is rendered in passes over

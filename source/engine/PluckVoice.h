@@ -23,6 +23,8 @@ namespace Dulo
 // at control rate.
 struct PluckVoice
 {
+    using State = PluckState;
+
     bool active = false;
     bool gate = false;
     int32_t note = -1;
@@ -79,9 +81,25 @@ struct PluckVoice
     // Starts a note at once on a silent string; the oscillator phase runs on.
     void begin (int newNote, float newVelocity, const PluckState& state, float glideFrom) noexcept;
 
+    // A note in a pool of voices: a voice that still sounds fades out first,
+    // holding the note as its waiting note (a fading voice only changes its
+    // waiting note); an idle one starts at once.
+    void noteOn (int newNote, float newVelocity, const PluckState& state, float glideFrom) noexcept;
+
+    // A note on the single voice of a mono pool; with `legato` only the pitch
+    // target moves (the next control tick follows) and the envelopes run on.
+    void monoNoteOn (int newNote, float newVelocity, const PluckState& state, float glideFrom, bool legato) noexcept;
+
+    // Mono return to a held key, gliding from the present pitch; legato
+    // unless retriggered.
+    void returnTo (int newNote, float newVelocity, const PluckState& state, bool retrigger) noexcept;
+
     // Gate off; a waiting note is only marked for release, otherwise the
     // envelope delay is dropped and all but the exciter envelope release.
     void release() noexcept;
+
+    // Silent at once: no fade, no waiting release.
+    void silence() noexcept;
 
     // Adds `count` samples into out[start ...]; stops early when the voice
     // ends, clearing `active`.
@@ -93,6 +111,11 @@ struct PluckVoice
     void readOscillator (float* samples, int length) noexcept;
 
 private:
+    bool fading() const noexcept { return fadeCount >= 1; }
+    void schedule (int newNote, float newVelocity, float glideFrom) noexcept;
+    void startFade (const PluckState& state) noexcept;
+    void restart (int newNote, float newVelocity, const PluckState& state, float glideFrom) noexcept;
+    void retarget (int newNote, const PluckState& state, float glideFrom) noexcept;
     float stepFade (const PluckState& state) noexcept;
     void stepReleaseCountdown (int length) noexcept;
     void updateControl (int i, const PluckState& state, float sampleRate) noexcept;

@@ -20,6 +20,8 @@ namespace Dulo
 // Pitch, increments, wave level and filter tuning follow at control rate.
 struct TavoVoice
 {
+    using State = TavoState;
+
     uint8_t active = 0;
     uint8_t gate = 0;
     int32_t note = -1;
@@ -57,6 +59,43 @@ struct TavoVoice
     // Starts a note, or with `legato` only moves the pitch target. A voice
     // that still sounds keeps its phases, filters and level.
     void start (int newNote, float velocity, const TavoState& state, float glideFrom, bool legato) noexcept;
+
+    // The calls of a pool of voices: a note in a poly pool restarts the voice
+    // in place; on the single voice of a mono pool, with `legato` only the
+    // pitch target moves; a mono return to a held key glides from the
+    // present pitch, legato unless retriggered.
+    void noteOn (int newNote, float velocity, const TavoState& state, float glideFrom) noexcept
+    {
+        start (newNote, velocity, state, glideFrom, false);
+    }
+
+    void monoNoteOn (int newNote, float velocity, const TavoState& state, float glideFrom, bool legato) noexcept
+    {
+        start (newNote, velocity, state, glideFrom, legato);
+    }
+
+    void returnTo (int newNote, float velocity, const TavoState& state, bool retrigger) noexcept
+    {
+        start (newNote, velocity, state, pitch, ! retrigger);
+    }
+
+    void release() noexcept
+    {
+        gate = 0;
+        env.noteOff();
+    }
+
+    // Silent at once.
+    void silence() noexcept
+    {
+        active = 0;
+        env.stage = Envelope::idle;
+        env.level = 0.0f;
+    }
+
+    // A voice holds nothing that depends on the sample rate: it is only
+    // silenced.
+    void prepare (double) noexcept { silence(); }
 
     // Adds `count` samples into out[start ...]; stops early when the
     // envelope ends, clearing `active`.

@@ -1,6 +1,8 @@
 #include "AllocationCounter.h"
 #include "TavoSignals.h"
 #include "engine/Part.h"
+#include "engine/PluckVoice.h"
+#include "engine/TavoVoice.h"
 #include "engine/WaveBank.h"
 
 #include <gtest/gtest.h>

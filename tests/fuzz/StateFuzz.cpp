@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "ProcessorProbe.h"
 
 #include <juce_events/juce_events.h>
 
@@ -46,7 +47,7 @@ struct Restored
     bool modified;
 
     explicit Restored (DuloProcessor& p)
-        : programs (p.getNumPrograms()), program (p.getCurrentProgram()), trim (p.currentTrim.load()),
+        : programs (p.getNumPrograms()), program (p.getCurrentProgram()), trim (inside (p).currentTrim.load()),
           modified (p.bankModified)
     {
     }

@@ -554,9 +554,9 @@ int renderPatch (const Bank& bank, int number, const char* outPath)
     player.prepare (processor);
     const auto& row = bank.rows[(size_t) (number - 1)];
     for (int i = 0; i < Dulo::numParams; ++i)
-        if (auto* param = processor.apvts.getParameter (def (i).id))
+        if (auto* param = processor.parameterById (def (i).id))
             param->setValueNotifyingHost (param->convertTo0to1 (Dulo::bankToParam (i, asFloat (row[(size_t) i]))));
-    processor.currentTrim.store (1.0f);
+    processor.setOutputTrim (1.0f);
 
     const auto audio = player.play (processor, auditionPhrase(), 12.0);
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (outPath));

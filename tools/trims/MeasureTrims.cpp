@@ -81,7 +81,7 @@ void addPhrase (std::vector<Dulo::PhraseNote>& notes, std::pair<int, int> range)
     }
 }
 
-std::vector<Dulo::PhraseNote> phraseFor (const DuloProcessor::Patch& patch)
+std::vector<Dulo::PhraseNote> phraseFor (const Dulo::Patch& patch)
 {
     std::vector<Dulo::PhraseNote> notes;
     addPhrase (notes, keyRange (patch.values, Dulo::Role::Osc1LowerRange, Dulo::Role::Osc1UpperRange));
@@ -92,26 +92,18 @@ std::vector<Dulo::PhraseNote> phraseFor (const DuloProcessor::Patch& patch)
     return notes;
 }
 
-// The same random oscillator phases and noise in every render, so that a
-// patch measures the same each time.
-void seedRandomness (DuloProcessor& processor)
-{
-    int64_t seed = 1;
-    for (auto& voice : processor.tavoPart.voices)
-        voice.rng.setSeed (seed++);
-    processor.modRandom.setSeed (seed);
-}
-
 // The patch's loudness when played with this trim.
 double measure (int program, float trim)
 {
     DuloProcessor processor;
-    seedRandomness (processor);
+    // The same random oscillator phases and noise in every render, so that
+    // a patch measures the same each time.
+    processor.seedRandomness (13, 1);
     const Dulo::PhrasePlayer player;
     player.prepare (processor);
     processor.setCurrentProgram (program);
-    processor.currentTrim = trim;
-    return loudness (player.play (processor, phraseFor (processor.patches[program]), phraseSeconds));
+    processor.setOutputTrim (trim);
+    return loudness (player.play (processor, phraseFor (processor.getBank()[program]), phraseSeconds));
 }
 
 template <typename Job>

@@ -1,0 +1,132 @@
+#include "PluginProcessor.h"
+
+#include "ParamsRoles.h"
+#include "engine/Phase.h"
+#include "engine/Pitch.h"
+#include "engine/RandomFloats.h"
+#include "engine/Sine.h"
+
+#include <algorithm>
+#include <iterator>
+
+using namespace Dulo;
+
+namespace
+{
+// Movement LFO j runs at the movement rate times this factor.
+constexpr float movementRatio[6] = { 0.58f, 0.72f, 0.86f, 1.14f, 1.28f, 1.42f };
+
+// The modulation channels of `modBuffers`.
+enum ModChannel
+{
+    tavoVibrato = 0,
+    firstMovementLfo = 1,
+    tavoNoise = 7,
+    pluckVibrato = 8,
+    exciter = 9,
+    harmonics = 10,
+    exciterPhase = 11
+};
+
+// Each phase in [0, 1) of a block becomes amplitude x sin (2 pi phase),
+// four lanes at a time.
+void scaledSines (float* x, float amplitude, int numSamples) noexcept
+{
+    const Quad gain { amplitude, amplitude, amplitude, amplitude };
+    transformInPlace (
+        x, numSamples, [gain] (Quad phase) { return gain * sinTwoPi (phase); },
+        [amplitude] (float phase) { return amplitude * sinTwoPi (phase); });
+}
+
+// Two pink noises over a block from one generator, whose draws go in turn
+// to the first and the second; the filters run as two lanes, and they and
+// the seed run in locals that the sample stores cannot alias.
+void pinkNoises (juce::Random& random, PinkNoiseFilter (&filters)[2], float* first, float* second,
+                 int numSamples) noexcept
+{
+    RandomFloats white { (uint64_t) random.getSeed() };
+    PinkNoisePair pair (filters[0], filters[1]);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float whiteA, whiteB;
+        white.nextPair (whiteA, whiteB);
+        const auto pink = pair.process (Quad { 2.0f * whiteA - 1.0f, 2.0f * whiteB - 1.0f, 0.0f, 0.0f });
+        first[i] = pink[0];
+        second[i] = pink[1];
+    }
+    pair.store (filters[0], filters[1]);
+    random.setSeed ((juce::int64) white.seed);
+}
+
+constexpr int numModPhases = 10;
+
+// Each channel receives its phase before every step; the phases run side by
+// side in locals that the sample stores cannot alias.
+void phaseRamps (float* const (&out)[numModPhases], float (&phases)[numModPhases],
+                 const float (&increments)[numModPhases], int numSamples) noexcept
+{
+    float p[numModPhases];
+    std::copy (std::begin (phases), std::end (phases), p);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int j = 0; j < numModPhases; ++j)
+        {
+            out[j][i] = p[j];
+            advancePhase (p[j], increments[j]);
+        }
+    }
+    std::copy (std::begin (p), std::end (p), phases);
+}
+} // namespace
+
+// Vibratos, movement LFOs, pink noise, the exciter and the harmonics signal
+// for the whole block; the voices read them by sample position. One pass
+// draws the noise, one steps all ten phases (increments taken as their
+// fractions), then the sines follow, channel by channel.
+void DuloProcessor::fillModulation (int numSamples) noexcept
+{
+    const float sr = (float) getSampleRate();
+    const float tavoVibAmt = 0.5f * param (Role::Osc1VibAmt);
+    const float pluckVibAmt = 0.5f * param (Role::Osc2VibAmt);
+    const float movementHz = pitchHz (param (Role::Osc1WaveMovement));
+
+    auto* vibT = modBuffers.getWritePointer (tavoVibrato);
+    auto* vibP = modBuffers.getWritePointer (pluckVibrato);
+    auto* exc = modBuffers.getWritePointer (exciter);
+    auto* harm = modBuffers.getWritePointer (harmonics);
+    auto* excPhase = modBuffers.getWritePointer (exciterPhase);
+    float* lfo[6];
+    for (int j = 0; j < 6; ++j)
+        lfo[j] = modBuffers.getWritePointer (firstMovementLfo + j);
+
+    pinkNoises (modRandom, pinkNoise, modBuffers.getWritePointer (tavoNoise), exc, numSamples);
+
+    float* const ramps[numModPhases] = { vibT, vibP, excPhase, harm, lfo[0], lfo[1], lfo[2], lfo[3], lfo[4], lfo[5] };
+    float increments[numModPhases] = { pitchHz (param (Role::Osc1VibRate)), pitchHz (param (Role::Osc2VibRate)),
+                                       pitchHz (param (Role::Osc2AliasAmt)),
+                                       pitchHz (param (Role::Osc2HarmonicsPitch)) };
+    for (int j = 0; j < 6; ++j)
+        increments[4 + j] = movementHz * movementRatio[j];
+    for (auto& increment : increments)
+        increment = wrappedIncrement (increment / sr);
+    phaseRamps (ramps, modPhases, increments, numSamples);
+
+    scaledSines (vibT, tavoVibAmt, numSamples);
+    scaledSines (vibP, pluckVibAmt, numSamples);
+    scaledSines (harm, 5.0f, numSamples);
+    scaledSines (excPhase, 5.0f, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        exc[i] = 0.5f * (excPhase[i] + 2.5f * (5.0f * exc[i]));
+    for (int j = 0; j < 6; ++j)
+    {
+        scaledSines (lfo[j], 5.0f, numSamples);
+        tavo.state.movementLfo[(size_t) j] = lfo[j];
+    }
+
+    tavo.state.vibrato = vibT;
+    tavo.state.noise = modBuffers.getReadPointer (tavoNoise);
+    pluck.state.vibrato = vibP;
+    pluck.state.exciter = exc;
+    pluck.state.harmonics = harm;
+}
+

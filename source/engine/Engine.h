@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Arpeggiator.h"
+#include "Part.h"
+
+namespace Dulo
+{
+// One engine: a pool of N voices, its arpeggiator and the values its voices
+// read this block (`state`, `settings`, both written once per block).
+// Keys in the engine's range reach the arpeggiator and the pool; the
+// arpeggiator's notes play in the pool above the keyboard's 0..127, as
+// note + 128.
+//
+// A sub-block's events apply in two halves around the render up to its
+// start: the arpeggiator hears the keys and steps first (it reads no voice),
+// then the voices take the keys and the arpeggiator's notes (they read no
+// arpeggiator). needsRender() says whether the second half has anything to
+// apply to the voices.
+struct EngineSettings
+{
+    bool mono = false;
+    bool retrigger = false;
+    float bendRange = 0.0f;  // semitones at the wheel's end
+    Arpeggiator::Settings arp;
+};
+
+template <typename Voice, int N>
+struct Engine
+{
+    using Settings = EngineSettings;
+
+    static constexpr int arpNoteOffset = 128;
+
+    typename Voice::State state;
+    Settings settings;
+    Part<Voice, N> part;
+    Arpeggiator arp;
+
+    // Silent, with the arpeggiator's clocks started over. Allocates: call
+    // before playback only.
+    void prepare (double sampleRate)
+    {
+        for (auto& voice : part.voices)
+            voice.prepare (sampleRate);
+        part.reset();
+        arp.restart();
+    }
+
+    // Every voice stops at once and the arpeggiator forgets its notes.
+    void silence() noexcept
+    {
+        allOff();
+        arpAllOff();
+    }
+
+    void arpKeyOn (int key, float velocity) { arp.noteOn (key, velocity, settings.arp); }
+    void arpKeyOff (int key) { arp.noteOff (key); }
+    void arpAllOff() noexcept { arp.reset(); }
+
+    void stepArp (const Arpeggiator::Clock& clock, int start, int count, double sampleRate)
+    {
+        arp.step (clock, start, count, sampleRate, settings.arp);
+    }
+
+    bool needsRender() const noexcept { return part.endingsWaiting() || ! arp.events.empty(); }
+
+    // Ends the slice of the last sub-block: its waiting note-offs apply.
+    void endSlice() noexcept { part.nextSlice (state, settings.retrigger); }
+
+    void keyOn (int key, float velocity) { part.noteOn (key, velocity, state, settings.mono, settings.retrigger); }
+    void keyOff (int key) noexcept { part.noteOff (key, state, settings.mono, settings.retrigger); }
+    void allOff() noexcept { part.reset(); }
+
+    void playArpNotes()
+    {
+        for (const auto& e : arp.events)
+        {
+            if (e.isOn)
+                keyOn (e.note + arpNoteOffset, e.velocity);
+            else
+                keyOff (e.note + arpNoteOffset);
+        }
+    }
+
+    // The pitch wheel at -1 .. 1 bends every voice.
+    void wheel (float position) noexcept { state.bend = settings.bendRange * position / 12.0f; }
+
+    // Adds every sounding voice's samples start .. start + count into bus.
+    void render (float* bus, int start, int count) noexcept
+    {
+        for (auto& voice : part.voices)
+            if (voice.active)
+                voice.render (bus, start, count, state);
+    }
+};
+} // namespace Dulo
