@@ -20,6 +20,11 @@ const std::array<juce::Rectangle<int>, 8> buttonAreas { {
     { 524, 656, 72, 22 },  // LOAD BANK
     { 600, 656, 72, 22 },  // SAVE BANK
 } };
+
+juce::Rectangle<int> rectangle (const int (&bounds)[4])
+{
+    return { bounds[0], bounds[1], bounds[2], bounds[3] };
+}
 } // namespace
 
 DuloPanel::DuloPanel (DuloProcessor& p)
@@ -29,13 +34,11 @@ DuloPanel::DuloPanel (DuloProcessor& p)
     background = DuloArt::asset ("background_png");
 
     for (const auto& def : Dulo::controlDefs)
-    {
-        const juce::Rectangle<int> bounds { def.bounds[0], def.bounds[1], def.bounds[2], def.bounds[3] };
-        addAndMakeVisible (controls.add (new ArtControl (p, juce::String (def.kind), def.param, def.arg, bounds)));
-    }
+        addAndMakeVisible (controls.add (new ArtControl (p, def.kind, Dulo::paramOf (def), Dulo::argOf (def),
+                                                         rectangle (def.bounds))));
 
     for (auto* control : controls)
-        if (control->kind == "range")
+        if (control->kind == Dulo::ControlKind::range)
             control->toFront (false);
 
     buttons = buttonAreas;
