@@ -10,17 +10,6 @@ namespace
 {
 constexpr float cornerUnits = 18.0f;
 
-const std::array<juce::Rectangle<int>, 8> buttonAreas { {
-    { 16, 656, 72, 22 },   // LOAD PATCH
-    { 92, 656, 72, 22 },   // SAVE PATCH
-    { 176, 656, 24, 22 },  // <
-    { 204, 656, 214, 22 }, // patch number and name
-    { 422, 656, 24, 22 },  // >
-    { 450, 656, 62, 22 },  // RENAME
-    { 524, 656, 72, 22 },  // LOAD BANK
-    { 600, 656, 72, 22 },  // SAVE BANK
-} };
-
 juce::Rectangle<int> rectangle (const int (&bounds)[4])
 {
     return { bounds[0], bounds[1], bounds[2], bounds[3] };
@@ -41,7 +30,9 @@ DuloPanel::DuloPanel (DuloProcessor& p)
         if (control->kind == Dulo::ControlKind::range)
             control->toFront (false);
 
-    buttons = buttonAreas;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        buttons[i] = rectangle (Dulo::panelButtons[i].bounds);
+
     shownName = p.getProgramName (p.getCurrentProgram());
     startTimer (100);
 }

@@ -27,7 +27,7 @@ int argOf (const ControlDef& def)
 }
 
 constexpr std::array<ControlDef, numControls> controlDefs { {
-    // kind                      x    y    w   h   parameter                      arg
+    // kind                         x    y    w   h    parameter                           arg
     { ControlKind::knob,        { 496,  14,  40, 52 }, Role::Osc1MonophonicPortamento,      -1 },
     { ControlKind::knob,        { 559,  14,  40, 52 }, Role::Osc1BendRange,                 -1 },
     { ControlKind::knob,        { 444,  15,  40, 52 }, Role::Osc1Velocity,                  -1 },
@@ -173,5 +173,17 @@ constexpr std::array<ControlDef, numControls> controlDefs { {
     { ControlKind::range,       {  43, 554, 601, 23 }, Role::Osc1LowerRange,               Role::Osc1UpperRange },
     { ControlKind::keys,        {  37, 562, 616, 80 }, noRole,                              -1 },
     { ControlKind::range,       {  43, 613, 601, 22 }, Role::Osc2LowerRange,               Role::Osc2UpperRange },
+} };
+
+// In PanelButton order; the patch line draws the program's number and name.
+constexpr std::array<PanelButtonDef, PanelButton::count> panelButtons { {
+    { "LOAD PATCH", {  16, 656,  72, 22 } },
+    { "SAVE PATCH", {  92, 656,  72, 22 } },
+    { "<",          { 176, 656,  24, 22 } },
+    { "",           { 204, 656, 214, 22 } },
+    { ">",          { 422, 656,  24, 22 } },
+    { "RENAME",     { 450, 656,  62, 22 } },
+    { "LOAD BANK",  { 524, 656,  72, 22 } },
+    { "SAVE BANK",  { 600, 656,  72, 22 } },
 } };
 } // namespace Dulo

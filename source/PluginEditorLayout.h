@@ -58,4 +58,30 @@ inline constexpr int panelSize = 690;
 // type has its wave display and a button per value, the Pluck wave type a
 // button per value, and a range covers a lower and an upper parameter).
 extern const std::array<ControlDef, numControls> controlDefs;
+
+// The patch and bank buttons along the panel's foot, left to right.
+namespace PanelButton
+{
+enum Id : int
+{
+    loadPatch,
+    savePatch,
+    previous,
+    patchLine,
+    next,
+    rename,
+    loadBank,
+    saveBank,
+    count
+};
+} // namespace PanelButton
+
+// A button's label and its rectangle in the panel's space.
+struct PanelButtonDef
+{
+    const char* label;
+    int bounds[4];
+};
+
+extern const std::array<PanelButtonDef, PanelButton::count> panelButtons;
 } // namespace Dulo
