@@ -1,5 +1,6 @@
 #include "EditorMouse.h"
 #include "Params.h"
+#include "ParamsChoices.h"
 #include "ParamsRoles.h"
 #include "PluginEditor.h"
 #include "PluginEditorLayout.h"
@@ -121,6 +122,52 @@ TEST (ControlLayout, CoversExactlyTheRoleParameters)
     EXPECT_EQ (buttonValues[osc1Wave], (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
     EXPECT_EQ (buttonValues[osc2Wave], (std::vector<int> { 0, 1, 2, 3 }));
     EXPECT_EQ (buttonValues.size(), 2u);
+}
+
+// Lists, buttons and the wave display show a choice parameter, a button one
+// of its values; the other kinds drag or switch a continuous one, and a
+// toggle (switching at 5) and a range (keys across 0..10) need it to span
+// exactly 0..10.
+TEST (ControlLayout, EachRowsParameterSuitsItsKind)
+{
+    struct Expectation
+    {
+        Kind kind;
+        bool choice;
+        bool zeroToTen;
+    };
+    const Expectation expectations[] = {
+        { Kind::knob, false, false },  { Kind::knob40, false, false }, { Kind::bar, false, false },
+        { Kind::toggle, false, true }, { Kind::range, false, true },   { Kind::list, true, false },
+        { Kind::button, true, false }, { Kind::waveDisplay, true, false },
+    };
+    for (const auto& def : controlDefs)
+    {
+        if (def.kind == Kind::keys)
+            continue;
+        const auto* e = std::find_if (std::begin (expectations), std::end (expectations),
+                                      [&def] (const Expectation& x) { return x.kind == def.kind; });
+        ASSERT_NE (e, std::end (expectations)) << kindName (def.kind);
+
+        std::vector<int> params { paramOf (def) };
+        if (def.kind == Kind::range)
+            params.push_back (argOf (def));
+        for (const int p : params)
+        {
+            const auto& param = Dulo::paramDefs[(size_t) p];
+            EXPECT_EQ (Dulo::isChoice (param), e->choice) << kindName (def.kind) << " of " << param.name;
+            if (e->zeroToTen)
+            {
+                EXPECT_EQ (param.min, 0.0f) << kindName (def.kind) << " of " << param.name;
+                EXPECT_EQ (param.max, 10.0f) << kindName (def.kind) << " of " << param.name;
+            }
+        }
+        if (def.kind == Kind::button)
+        {
+            EXPECT_LT (def.arg, Dulo::choices()[(size_t) paramOf (def)].labels.size())
+                << "button of " << Dulo::paramDefs[(size_t) paramOf (def)].name;
+        }
+    }
 }
 
 TEST (ControlLayout, GateTogglesRunInGateOrder)
