@@ -10,16 +10,10 @@ namespace
 {
 constexpr float cornerUnits = 18.0f;
 
-const std::array<juce::Rectangle<int>, 8> buttonAreas { {
-    { 16, 656, 72, 22 },   // LOAD PATCH
-    { 92, 656, 72, 22 },   // SAVE PATCH
-    { 176, 656, 24, 22 },  // <
-    { 204, 656, 214, 22 }, // patch number and name
-    { 422, 656, 24, 22 },  // >
-    { 450, 656, 62, 22 },  // RENAME
-    { 524, 656, 72, 22 },  // LOAD BANK
-    { 600, 656, 72, 22 },  // SAVE BANK
-} };
+juce::Rectangle<int> rectangle (const int (&bounds)[4])
+{
+    return { bounds[0], bounds[1], bounds[2], bounds[3] };
+}
 } // namespace
 
 DuloPanel::DuloPanel (DuloProcessor& p)
@@ -29,16 +23,16 @@ DuloPanel::DuloPanel (DuloProcessor& p)
     background = DuloArt::asset ("background_png");
 
     for (const auto& def : Dulo::controlDefs)
-    {
-        const juce::Rectangle<int> bounds { def.bounds[0], def.bounds[1], def.bounds[2], def.bounds[3] };
-        addAndMakeVisible (controls.add (new ArtControl (p, juce::String (def.kind), def.param, def.arg, bounds)));
-    }
+        addAndMakeVisible (controls.add (new ArtControl (p, def.kind, Dulo::paramOf (def), Dulo::argOf (def),
+                                                         rectangle (def.bounds))));
 
     for (auto* control : controls)
-        if (control->kind == "range")
+        if (control->kind == Dulo::ControlKind::range)
             control->toFront (false);
 
-    buttons = buttonAreas;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        buttons[i] = rectangle (Dulo::panelButtons[i].bounds);
+
     shownName = p.getProgramName (p.getCurrentProgram());
     startTimer (100);
 }

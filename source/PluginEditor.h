@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginEditorControl.h"
+#include "PluginEditorLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -31,7 +32,7 @@ public:
     void paint (juce::Graphics& g) override;
     void timerCallback() override;
 
-    // The index of the button holding the point, -1 for none.
+    // The button (a Dulo::PanelButton) holding the point, -1 for none.
     int buttonAt (juce::Point<int> point) const;
 
     // The patch menu: the bank name as header, then every program (its
@@ -82,8 +83,8 @@ public:
     juce::OwnedArray<ArtControl> controls;
     DuloProcessor& processor;
     juce::Image background;
-    std::array<juce::Rectangle<int>, 8> buttons;
-    int pressed = -1;
+    std::array<juce::Rectangle<int>, Dulo::PanelButton::count> buttons;
+    int pressed = -1; // the Dulo::PanelButton held down, -1 for none
     juce::String shownName;
     std::unique_ptr<juce::FileChooser> chooser;
     juce::TooltipWindow tooltips;

@@ -8,7 +8,8 @@
 
 namespace
 {
-constexpr int patchLine = 3;
+namespace Button = Dulo::PanelButton;
+
 constexpr int programsPerColumn = 32;
 
 const juce::Colour pressedColour { 0xff3a3a3a };
@@ -22,11 +23,9 @@ juce::String patchLineText (int program, const juce::String& name)
 } // namespace
 
 // Background, then each button's face, outline and label, then the patch
-// line in the fourth button.
+// line's text.
 void DuloPanel::paint (juce::Graphics& g)
 {
-    static const char* const labels[] = { "LOAD PATCH", "SAVE PATCH", "<", "", ">", "RENAME", "LOAD BANK", "SAVE BANK" };
-
     g.drawImage (background, 0, 0, Dulo::panelSize, Dulo::panelSize, 0, 0, Dulo::panelSize, Dulo::panelSize);
 
     g.setFont (DuloArt::editorFont (11.0f));
@@ -38,12 +37,12 @@ void DuloPanel::paint (juce::Graphics& g)
         g.setColour (outlineColour);
         g.drawRoundedRectangle (r.reduced (0.5f), 3.0f, 1.0f);
         g.setColour (DuloArt::textColour);
-        g.drawText (labels[i], buttons[i], juce::Justification::centred, true);
+        g.drawText (Dulo::panelButtons[i].label, buttons[i], juce::Justification::centred, true);
     }
 
     g.setFont (DuloArt::editorFont (12.0f));
     g.drawFittedText (patchLineText (processor.getCurrentProgram(), shownName),
-                      buttons[patchLine].withTrimmedLeft (6).withTrimmedRight (6),
+                      buttons[Button::patchLine].withTrimmedLeft (6).withTrimmedRight (6),
                       juce::Justification::centred, 1, 0.7f);
 }
 
@@ -55,7 +54,7 @@ void DuloPanel::timerCallback()
         return;
 
     shownName = name;
-    repaint (buttons[patchLine]);
+    repaint (buttons[Button::patchLine]);
 }
 
 int DuloPanel::buttonAt (juce::Point<int> point) const
@@ -76,11 +75,11 @@ void DuloPanel::mouseDown (const juce::MouseEvent& event)
     pressed = i;
     repaint (buttons[(size_t) i]);
 
-    if (i == 2)
+    if (i == Button::previous)
         stepProgram (-1);
-    else if (i == 4)
+    else if (i == Button::next)
         stepProgram (1);
-    else if (i == patchLine)
+    else if (i == Button::patchLine)
         patchMenu();
 }
 
@@ -104,22 +103,22 @@ void DuloPanel::mouseUp (const juce::MouseEvent& event)
     const auto bankExtension = juce::String (".") + Dulo::bankFileExtension;
     switch (b)
     {
-        case 0:
+        case Button::loadPatch:
             openChooser ("Load patch", fileFolder(), "*" + extension,
                          juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, &DuloPanel::loadPatchFile);
             break;
-        case 1:
+        case Button::savePatch:
             openChooser ("Save patch", fileFolder().getChildFile (juce::File::createLegalFileName (shownName) + extension),
                          "*" + extension, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
                          &DuloPanel::savePatchFile);
             break;
-        case 5:
+        case Button::rename:
             renamePatch();
             break;
-        case 6:
+        case Button::loadBank:
             bankMenu();
             break;
-        case 7:
+        case Button::saveBank:
             openChooser ("Save bank",
                          fileFolder().getChildFile (juce::File::createLegalFileName (processor.getBank().name()) + bankExtension),
                          "*" + bankExtension, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
@@ -148,7 +147,7 @@ void DuloPanel::selectProgram (int index)
 {
     processor.setCurrentProgram (index);
     shownName = processor.getProgramName (processor.getCurrentProgram());
-    repaint (buttons[patchLine]);
+    repaint (buttons[Button::patchLine]);
 }
 
 // One program back or on, wrapping at either end of the bank.
@@ -177,7 +176,7 @@ juce::PopupMenu DuloPanel::makePatchMenu()
 
 void DuloPanel::patchMenu()
 {
-    makePatchMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (buttons[patchLine])),
+    makePatchMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (buttons[Button::patchLine])),
                                    guarded (&DuloPanel::patchMenuResult));
 }
 
@@ -229,7 +228,7 @@ juce::PopupMenu DuloPanel::makeBankMenu() const
 
 void DuloPanel::bankMenu()
 {
-    makeBankMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (buttons[6])),
+    makeBankMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (buttons[Button::loadBank])),
                                   guarded (&DuloPanel::bankMenuResult));
 }
 

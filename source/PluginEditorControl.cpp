@@ -9,6 +9,8 @@
 
 namespace
 {
+using Kind = Dulo::ControlKind;
+
 constexpr int knobSize = 34;
 constexpr int rangeBarInset = 6;      // the range bar leaves this much above and below
 constexpr int rangeClickSlack = 3;    // a range takes presses this far beyond its bar
@@ -18,23 +20,23 @@ constexpr float wheelStep = 1.0f / 60.0f;
 // The film strip of a kind: resource, frame count and where a frame sits.
 struct StripSpec
 {
-    const char* kind;
+    Kind kind;
     const char* resource;
     int frames;
     juce::Point<int> offset;
 };
 
 const StripSpec stripSpecs[] {
-    { "knob", "knob_png", 61, { 0, 12 } },
-    { "knob40", "knob_png", 61, { 0, 0 } },
-    { "bar", "bar_png", 61, { 0, 12 } },
-    { "toggle", "toggle_png", 2, { 0, 12 } },
-    { "button", "button_png", 2, { 0, 0 } },
+    { Kind::knob, "knob_png", 61, { 0, 12 } },
+    { Kind::knob40, "knob_png", 61, { 0, 0 } },
+    { Kind::bar, "bar_png", 61, { 0, 12 } },
+    { Kind::toggle, "toggle_png", 2, { 0, 12 } },
+    { Kind::button, "button_png", 2, { 0, 0 } },
 };
 
-bool isKnobKind (const juce::String& kind)
+bool isKnobKind (Kind kind)
 {
-    return kind == "knob" || kind == "knob40" || kind == "bar";
+    return kind == Kind::knob || kind == Kind::knob40 || kind == Kind::bar;
 }
 
 // The value in the parameter's own range (a choice's index); 0 for none.
@@ -69,7 +71,7 @@ float keyValueAt (const ArtControl& c, float x)
 
 juce::ParameterAttachment* dragAttachment (const ArtControl& c)
 {
-    return c.kind == "range" && c.draggingUpper ? c.upperAttachment.get() : c.attachment.get();
+    return c.kind == Kind::range && c.draggingUpper ? c.upperAttachment.get() : c.attachment.get();
 }
 
 void paintKeys (juce::Graphics& g)
@@ -174,7 +176,7 @@ void paintRange (const ArtControl& c, juce::Graphics& g)
 // and centred across.
 juce::Rectangle<int> frameArea (const ArtControl& c)
 {
-    return c.kind == "knob" ? juce::Rectangle<int> ((c.getWidth() - knobSize) / 2, c.stripOffset.y, knobSize, knobSize)
+    return c.kind == Kind::knob ? juce::Rectangle<int> ((c.getWidth() - knobSize) / 2, c.stripOffset.y, knobSize, knobSize)
                             : juce::Rectangle<int> (c.stripOffset.x, c.stripOffset.y, c.frameWidth, c.frameHeight);
 }
 
@@ -253,7 +255,7 @@ void dragKnob (const ArtControl& c, const juce::MouseEvent& event)
 {
     const float scale = event.mods.isShiftDown() ? 0.2f : 1.0f;
     const int dy = juce::roundToInt (event.position.y - event.mouseDownPosition.y);
-    const float span = c.kind == "bar" ? 64.0f : 150.0f;
+    const float span = c.kind == Kind::bar ? 64.0f : 150.0f;
     auto n = juce::jlimit (0.0f, 1.0f, c.dragStart - ((float) dy / span) * scale);
     if (c.inverted)
         n = 1.0f - n;
@@ -261,7 +263,7 @@ void dragKnob (const ArtControl& c, const juce::MouseEvent& event)
 }
 } // namespace
 
-ArtControl::ArtControl (DuloProcessor& p, const juce::String& kindToUse, int paramToUse, int argToUse,
+ArtControl::ArtControl (DuloProcessor& p, Dulo::ControlKind kindToUse, int paramToUse, int argToUse,
                         juce::Rectangle<int> bounds)
     : kind (kindToUse), param (paramToUse), arg (argToUse), processor (&p)
 {
@@ -279,7 +281,7 @@ ArtControl::ArtControl (DuloProcessor& p, const juce::String& kindToUse, int par
 
     setBounds (bounds);
 
-    if (kind == "list")
+    if (kind == Kind::list)
     {
         const auto found = DuloArt::printedBox (bounds);
         if (! found.isEmpty())
@@ -296,7 +298,7 @@ ArtControl::ArtControl (DuloProcessor& p, const juce::String& kindToUse, int par
         attachment = std::make_unique<juce::ParameterAttachment> (*parameter, onChange, nullptr);
     }
 
-    if (kind == "range" && arg >= 0)
+    if (kind == Kind::range && arg >= 0)
     {
         upperParameter = processor->parameterById (Dulo::paramDefs[(size_t) arg].id);
         upperAttachment = std::make_unique<juce::ParameterAttachment> (*upperParameter, onChange, nullptr);
@@ -305,7 +307,7 @@ ArtControl::ArtControl (DuloProcessor& p, const juce::String& kindToUse, int par
     if (attachment != nullptr)
         attachment->sendInitialUpdate();
 
-    const bool takesClicks = kind != "keys" && kind != "waveDisplay";
+    const bool takesClicks = kind != Kind::keys && kind != Kind::waveDisplay;
     setInterceptsMouseClicks (takesClicks, false);
 }
 
@@ -323,7 +325,7 @@ void ArtControl::updateTip()
     if (parameter == nullptr)
         return;
 
-    if (kind == "range" && upperParameter != nullptr)
+    if (kind == Kind::range && upperParameter != nullptr)
     {
         const bool tavo = param == Dulo::ids()[Dulo::Role::Osc1LowerRange];
         setTooltip (juce::String (tavo ? "Tavo keys: " : "Pluck keys: ") + keyName (plainValue (parameter)) + " to "
@@ -338,7 +340,7 @@ void ArtControl::updateTip()
 // other strips spread the shown value over their frames.
 int ArtControl::frameIndex() const
 {
-    if (kind == "toggle")
+    if (kind == Kind::toggle)
     {
         if (parameter == nullptr)
             return inverted ? 1 : 0;
@@ -346,7 +348,7 @@ int ArtControl::frameIndex() const
         return (inverted ? plain < 5.0f : plain >= 5.0f) ? 1 : 0;
     }
 
-    if (kind == "button")
+    if (kind == Kind::button)
         return juce::roundToInt (plainValue (parameter)) == arg ? 1 : 0;
 
     const auto v = parameter == nullptr ? 0.0f : shownValue (*this);
@@ -358,9 +360,9 @@ int ArtControl::frameIndex() const
 // slack above and below it across the whole width.
 juce::Rectangle<int> ArtControl::pictureArea() const
 {
-    if (kind == "list")
+    if (kind == Kind::list)
         return parameter != nullptr ? listBox (*this) : juce::Rectangle<int>();
-    if (kind == "range")
+    if (kind == Kind::range)
         return getLocalBounds().reduced (0, rangeBarInset - rangeClickSlack);
     if (strip.isValid())
         return frameArea (*this);
@@ -376,13 +378,13 @@ bool ArtControl::hitTest (int x, int y)
 
 void ArtControl::paint (juce::Graphics& g)
 {
-    if (kind == "keys")
+    if (kind == Kind::keys)
         paintKeys (g);
-    else if (kind == "list" && parameter != nullptr)
+    else if (kind == Kind::list && parameter != nullptr)
         paintList (*this, g);
-    else if (kind == "waveDisplay")
+    else if (kind == Kind::waveDisplay)
         paintWave (*this, g);
-    else if (kind == "range" && upperParameter != nullptr)
+    else if (kind == Kind::range && upperParameter != nullptr)
         paintRange (*this, g);
     else if (strip.isValid())
         paintFrame (*this, g);
@@ -393,20 +395,20 @@ void ArtControl::mouseDown (const juce::MouseEvent& event)
     if (parameter == nullptr)
         return;
 
-    if (kind == "list")
+    if (kind == Kind::list)
     {
         pressList (*this, event);
     }
-    else if (kind == "button")
+    else if (kind == Kind::button)
     {
         sendComplete (*this, (float) arg);
     }
-    else if (kind == "toggle")
+    else if (kind == Kind::toggle)
     {
         const auto& def = Dulo::paramDefs[(size_t) param];
         sendComplete (*this, plainValue (parameter) >= 5.0f ? def.min : def.max);
     }
-    else if (kind == "range" && upperAttachment != nullptr)
+    else if (kind == Kind::range && upperAttachment != nullptr)
     {
         pressRange (*this, event);
         mouseDrag (event);
@@ -424,7 +426,7 @@ void ArtControl::mouseDrag (const juce::MouseEvent& event)
     if (! dragging)
         return;
 
-    if (kind == "range")
+    if (kind == Kind::range)
         dragRange (*this, event);
     else
         dragKnob (*this, event);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PluginEditorLayout.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,7 +16,7 @@ class DuloProcessor;
 class ArtControl : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    ArtControl (DuloProcessor& processor, const juce::String& kind, int param, int arg, juce::Rectangle<int> bounds);
+    ArtControl (DuloProcessor& processor, Dulo::ControlKind kind, int param, int arg, juce::Rectangle<int> bounds);
     ~ArtControl() override;
 
     void mouseDown (const juce::MouseEvent& event) override;
@@ -37,7 +39,7 @@ public:
     // does nothing, nor does anything once the control has gone.
     static void listMenuResult (juce::Component::SafePointer<ArtControl> control, int result);
 
-    const juce::String kind;
+    const Dulo::ControlKind kind;
     const int param;
     const int arg;
     juce::RangedAudioParameter* parameter = nullptr;

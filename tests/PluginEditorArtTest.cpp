@@ -237,13 +237,13 @@ TEST (EditorArt, PrintedBoxesAreFoundForTheFourListsAndNoneForTheArpeggiators)
     const struct { int row, x, y; } listsWithBoxes[] = { { 16, -1, 11 }, { 71, 0, 7 }, { 74, 0, 7 }, { 85, -1, 7 } };
     for (const auto& list : listsWithBoxes)
     {
-        ASSERT_STREQ ("list", Dulo::controlDefs[(size_t) list.row].kind);
+        ASSERT_EQ (Dulo::ControlKind::list, Dulo::controlDefs[(size_t) list.row].kind);
         const auto area = controlArea (list.row);
         EXPECT_EQ (juce::Rectangle<int> (area.getX() + list.x, area.getY() + list.y, 40, 17), DuloArt::printedBox (area)) << "row " << list.row;
     }
     for (int row = 132; row <= 141; ++row)
     {
-        ASSERT_STREQ ("list", Dulo::controlDefs[(size_t) row].kind);
+        ASSERT_EQ (Dulo::ControlKind::list, Dulo::controlDefs[(size_t) row].kind);
         EXPECT_TRUE (DuloArt::printedBox (controlArea (row)).isEmpty()) << "row " << row;
     }
 }

@@ -2,6 +2,7 @@
 #include "PluginEditor.h"
 #include "PluginEditorArt.h"
 #include "PluginEditorBankFile.h"
+#include "PluginEditorLayout.h"
 #include "ParamsRoles.h"
 #include "PluginProcessor.h"
 #include "ProcessorProbe.h"
@@ -16,6 +17,8 @@
 
 namespace
 {
+namespace Button = Dulo::PanelButton;
+
 constexpr int factorySize = 128;
 
 juce::MouseEvent mouseAt (DuloPanel& panel, juce::Point<float> at, juce::Point<float> pressedAt)
@@ -101,10 +104,12 @@ TEST_F (PanelTest, ButtonHitAreas)
         int x, y, button;
     };
     const Probe probes[] = {
-        { 16, 656, 0 },  { 87, 677, 0 },  { 88, 666, -1 }, { 15, 666, -1 }, { 50, 655, -1 }, { 50, 678, -1 },
-        { 92, 666, 1 },  { 163, 666, 1 }, { 170, 666, -1 }, { 176, 666, 2 }, { 199, 666, 2 }, { 200, 666, -1 },
-        { 204, 666, 3 }, { 417, 666, 3 }, { 418, 666, -1 }, { 422, 666, 4 }, { 445, 666, 4 }, { 450, 666, 5 },
-        { 511, 666, 5 }, { 512, 666, -1 }, { 524, 666, 6 }, { 595, 666, 6 }, { 600, 666, 7 }, { 671, 666, 7 },
+        { 16, 656, Button::loadPatch }, { 87, 677, Button::loadPatch }, { 88, 666, -1 }, { 15, 666, -1 },
+        { 50, 655, -1 }, { 50, 678, -1 }, { 92, 666, Button::savePatch }, { 163, 666, Button::savePatch },
+        { 170, 666, -1 }, { 176, 666, Button::previous }, { 199, 666, Button::previous }, { 200, 666, -1 },
+        { 204, 666, Button::patchLine }, { 417, 666, Button::patchLine }, { 418, 666, -1 }, { 422, 666, Button::next },
+        { 445, 666, Button::next }, { 450, 666, Button::rename }, { 511, 666, Button::rename }, { 512, 666, -1 },
+        { 524, 666, Button::loadBank }, { 595, 666, Button::loadBank }, { 600, 666, Button::saveBank }, { 671, 666, Button::saveBank },
         { 672, 666, -1 }, { 300, 300, -1 },
     };
     for (const auto& p : probes)
@@ -116,7 +121,7 @@ TEST_F (PanelTest, ButtonHitAreas)
 TEST_F (PanelTest, PressMarksAndReleaseOffTheButtonDoesNothing)
 {
     select (4);
-    for (const int b : { 0, 1, 5, 6, 7 })
+    for (const int b : { Button::loadPatch, Button::savePatch, Button::rename, Button::loadBank, Button::saveBank })
     {
         const auto centre = panel->buttons[(size_t) b].getCentre();
         press (*panel, centre.x, centre.y);
@@ -146,7 +151,8 @@ TEST_F (PanelTest, ArrowsStepAndWrapOnThePress)
     {
         int from, button, to;
     };
-    const Case cases[] = { { 0, 2, 127 }, { 127, 4, 0 }, { 5, 2, 4 }, { 5, 4, 6 }, { 126, 4, 127 }, { 1, 2, 0 } };
+    const Case cases[] = { { 0, Button::previous, 127 }, { 127, Button::next, 0 },     { 5, Button::previous, 4 },
+                           { 5, Button::next, 6 },       { 126, Button::next, 127 }, { 1, Button::previous, 0 } };
     for (const auto& c : cases)
     {
         select (c.from);
@@ -421,7 +427,7 @@ TEST_F (PanelTest, PaintsTheRowAndThePatchLine)
     select (11);
     const auto twelfth = shot();
 
-    const auto line = panel->buttons[3];
+    const auto line = panel->buttons[Button::patchLine];
     int changed = 0;
     int changedElsewhere = 0;
     for (int y = 0; y < 690; ++y)
@@ -437,7 +443,7 @@ TEST_F (PanelTest, PaintsTheRowAndThePatchLine)
     EXPECT_EQ (first.getPixelAt (16, 667), juce::Colour (0xff6a6a6a));
     EXPECT_EQ (first.getPixelAt (409, 660), DuloArt::boxColour);
 
-    const auto centre = panel->buttons[0].getCentre();
+    const auto centre = panel->buttons[Button::loadPatch].getCentre();
     press (*panel, centre.x, centre.y);
     const auto pressedShot = shot();
     EXPECT_EQ (pressedShot.getPixelAt (24, 659), juce::Colour (0xff3a3a3a));

@@ -14,7 +14,9 @@
 #include <optional>
 #include <vector>
 
+using Dulo::kindName;
 using Dulo::require;
+using Kind = Dulo::ControlKind;
 
 namespace
 {
@@ -23,29 +25,29 @@ namespace
 // and the panel rectangle of its layout row.
 struct Row
 {
-    const char* kind;
+    Kind kind;
     const char* param;
     int arg;
     juce::Rectangle<int> bounds;
     const char* upper = nullptr;
 };
 
-const Row volumeKnob { "knob", "Osc1Volume", -1, { 444, 56, 40, 52 } };
-const Row panKnob { "knob", "Osc1Pan", -1, { 12, 424, 40, 52 } };  // inverted
-const Row hipassKnob { "knob40", "Osc1Hipass", -1, { 616, 27, 40, 40 } };
-const Row attackBar { "bar", "Osc1Attack", -1, { 220, 24, 24, 76 } };
-const Row retriggerToggle { "toggle", "Osc1MonoRetrigger", -1, { 572, 68, 16, 27 } };
-const Row monoPolyToggle { "toggle", "Osc1MonoPoly", -1, { 510, 69, 16, 27 } };  // inverted
-const Row octaveList { "list", "Osc1Octave", -1, { 16, 40, 46, 31 } };
-const Row directionList { "list", "Arpeg1Direction", -1, { 100, 528, 110, 31 } };
-const Row latchList { "list", "Arpeg1Latch", -1, { 269, 528, 56, 31 } };
-const Row waveDisplay { "waveDisplay", "Osc1WaveType", -1, { 18, 65, 36, 28 } };
-const Row keyboard { "keys", nullptr, -1, { 37, 562, 616, 80 } };
-const Row tavoRange { "range", "Osc1LowerRange", -1, { 43, 554, 601, 23 }, "Osc1UpperRange" };
-const Row pluckRange { "range", "Osc2LowerRange", -1, { 43, 613, 601, 22 }, "Osc2UpperRange" };
+const Row volumeKnob { Kind::knob, "Osc1Volume", -1, { 444, 56, 40, 52 } };
+const Row panKnob { Kind::knob, "Osc1Pan", -1, { 12, 424, 40, 52 } };  // inverted
+const Row hipassKnob { Kind::knob40, "Osc1Hipass", -1, { 616, 27, 40, 40 } };
+const Row attackBar { Kind::bar, "Osc1Attack", -1, { 220, 24, 24, 76 } };
+const Row retriggerToggle { Kind::toggle, "Osc1MonoRetrigger", -1, { 572, 68, 16, 27 } };
+const Row monoPolyToggle { Kind::toggle, "Osc1MonoPoly", -1, { 510, 69, 16, 27 } };  // inverted
+const Row octaveList { Kind::list, "Osc1Octave", -1, { 16, 40, 46, 31 } };
+const Row directionList { Kind::list, "Arpeg1Direction", -1, { 100, 528, 110, 31 } };
+const Row latchList { Kind::list, "Arpeg1Latch", -1, { 269, 528, 56, 31 } };
+const Row waveDisplay { Kind::waveDisplay, "Osc1WaveType", -1, { 18, 65, 36, 28 } };
+const Row keyboard { Kind::keys, nullptr, -1, { 37, 562, 616, 80 } };
+const Row tavoRange { Kind::range, "Osc1LowerRange", -1, { 43, 554, 601, 23 }, "Osc1UpperRange" };
+const Row pluckRange { Kind::range, "Osc2LowerRange", -1, { 43, 613, 601, 22 }, "Osc2UpperRange" };
 
-Row waveButton (int value) { return { "button", "Osc1WaveType", value, { 63 + 32 * value, 103, 30, 15 } }; }
-Row pluckWaveButton (int value) { return { "button", "Osc2WaveType", value, { 73, 252 + 16 * value, 30, 15 } }; }
+Row waveButton (int value) { return { Kind::button, "Osc1WaveType", value, { 63 + 32 * value, 103, 30, 15 } }; }
+Row pluckWaveButton (int value) { return { Kind::button, "Osc2WaveType", value, { 73, 252 + 16 * value, 30, 15 } }; }
 
 // What a host hears from the processor, in order: gesture starts and ends
 // and the normalised values sent.
@@ -188,7 +190,7 @@ TEST_F (ArtControlTest, ConstructionBindsParametersAndStrips)
     for (const auto& c : cases)
     {
         const auto control = make (c.row);
-        SCOPED_TRACE (c.row.kind);
+        SCOPED_TRACE (kindName (c.row.kind));
         EXPECT_EQ (c.row.bounds, control->getBounds());
         EXPECT_EQ (c.frames, control->frameCount);
         EXPECT_EQ (c.offset, control->stripOffset);
@@ -197,8 +199,7 @@ TEST_F (ArtControlTest, ConstructionBindsParametersAndStrips)
         EXPECT_EQ (c.frameHeight, control->frameHeight);
         EXPECT_FALSE (control->dragging);
 
-        const juce::String kind (c.row.kind);
-        const bool passive = kind == "keys" || kind == "waveDisplay";
+        const bool passive = c.row.kind == Kind::keys || c.row.kind == Kind::waveDisplay;
         bool takesClicks = false, childrenTakeClicks = true;
         control->getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
         EXPECT_EQ (! passive, takesClicks);
@@ -498,7 +499,7 @@ TEST_F (ArtControlTest, ClicksOnTogglesButtonsAndListsAreCompleteGestures)
         std::vector<HostEvent> expected;
         if (c.sentPlain)
             expected = gesture (require (c.row.param), { parameter (c.row.param).convertTo0to1 (*c.sentPlain) });
-        const auto what = juce::String (c.row.kind) + " " + c.row.param + " at " + juce::String (c.startPlain);
+        const auto what = juce::String (kindName (c.row.kind)) + " " + c.row.param + " at " + juce::String (c.startPlain);
         expectEvents (expected, host.events, what.toRawUTF8());
     }
 }
@@ -600,7 +601,7 @@ TEST_F (ArtControlTest, StripKindsDrawTheirFrameAtTheirPlace)
         const auto control = make (c.row);
         setNormalised (c.row.param, c.normalised);
         const auto strip = control->strip;
-        ASSERT_TRUE (strip.isValid()) << c.row.kind;
+        ASSERT_TRUE (strip.isValid()) << kindName (c.row.kind);
         const int frameHeight = strip.getHeight() / control->frameCount;
 
         juce::Image expected (juce::Image::ARGB, control->getWidth(), control->getHeight(), true);
@@ -681,9 +682,9 @@ TEST_F (ArtControlTest, ListsWriteTheirLabelInAPrintedBoxOrTheirOwn)
     };
     const Case cases[] {
         { octaveList, { -1, 11, 40, 17 } },
-        { { "list", "Osc2HarmonicsKeyTrackReverse", -1, { 546, 284, 65, 31 } }, { 0, 7, 40, 17 } },
-        { { "list", "Osc2HarmonicsKeyTrackShape", -1, { 546, 300, 77, 31 } }, { 0, 7, 40, 17 } },
-        { { "list", "Osc2PostFltTrackShape", -1, { 547, 360, 64, 31 } }, { -1, 7, 40, 17 } },
+        { { Kind::list, "Osc2HarmonicsKeyTrackReverse", -1, { 546, 284, 65, 31 } }, { 0, 7, 40, 17 } },
+        { { Kind::list, "Osc2HarmonicsKeyTrackShape", -1, { 546, 300, 77, 31 } }, { 0, 7, 40, 17 } },
+        { { Kind::list, "Osc2PostFltTrackShape", -1, { 547, 360, 64, 31 } }, { -1, 7, 40, 17 } },
         { directionList, {} },
         { latchList, {} },
     };

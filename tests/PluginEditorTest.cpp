@@ -1,5 +1,6 @@
 #include "EditorMouse.h"
 #include "Params.h"
+#include "ParamsChoices.h"
 #include "ParamsRoles.h"
 #include "PluginEditor.h"
 #include "PluginEditorLayout.h"
@@ -16,8 +17,12 @@
 #include <string>
 #include <vector>
 
+using Dulo::argOf;
 using Dulo::controlDefs;
+using Dulo::kindName;
+using Dulo::paramOf;
 using Dulo::require;
+using Kind = Dulo::ControlKind;
 
 namespace
 {
@@ -52,9 +57,9 @@ TEST (ControlLayout, KindCountsAndPlacement)
     std::map<std::string, int> counted;
     for (const auto& def : controlDefs)
     {
-        ++counted[def.kind];
+        ++counted[kindName (def.kind)];
         EXPECT_TRUE (juce::Rectangle<int> (690, 690).contains ({ def.bounds[0], def.bounds[1], def.bounds[2], def.bounds[3] }))
-            << def.kind << " of " << def.param;
+            << kindName (def.kind) << " of role " << def.role;
     }
     EXPECT_EQ (counted, expected);
 }
@@ -69,26 +74,28 @@ TEST (ControlLayout, CoversExactlyTheRoleParameters)
     std::map<int, std::vector<int>> buttonValues;
     for (const auto& def : controlDefs)
     {
-        const std::string kind = def.kind;
-        if (kind == "keys")
+        const std::string kind = kindName (def.kind);
+        const int param = paramOf (def);
+        const int arg = argOf (def);
+        if (def.kind == Kind::keys)
         {
-            EXPECT_EQ (def.param, -1);
-            EXPECT_EQ (def.arg, -1);
+            EXPECT_EQ (param, -1);
+            EXPECT_EQ (arg, -1);
             continue;
         }
-        ASSERT_GE (def.param, 0);
-        ASSERT_LT (def.param, Dulo::numParams);
-        uses[def.param].push_back (kind);
-        if (kind == "range")
+        ASSERT_GE (param, 0);
+        ASSERT_LT (param, Dulo::numParams);
+        uses[param].push_back (kind);
+        if (def.kind == Kind::range)
         {
-            ASSERT_GE (def.arg, 0);
-            ASSERT_LT (def.arg, Dulo::numParams);
-            uses[def.arg].push_back (kind);
+            ASSERT_GE (arg, 0);
+            ASSERT_LT (arg, Dulo::numParams);
+            uses[arg].push_back (kind);
         }
-        else if (kind == "button")
-            buttonValues[def.param].push_back (def.arg);
+        else if (def.kind == Kind::button)
+            buttonValues[param].push_back (arg);
         else
-            EXPECT_EQ (def.arg, -1) << def.kind << " of " << Dulo::paramDefs[(size_t) def.param].name;
+            EXPECT_EQ (arg, -1) << kind << " of " << Dulo::paramDefs[(size_t) param].name;
     }
 
     const int osc1Wave = require ("Osc1WaveType");
@@ -117,6 +124,52 @@ TEST (ControlLayout, CoversExactlyTheRoleParameters)
     EXPECT_EQ (buttonValues.size(), 2u);
 }
 
+// Lists, buttons and the wave display show a choice parameter, a button one
+// of its values; the other kinds drag or switch a continuous one, and a
+// toggle (switching at 5) and a range (keys across 0..10) need it to span
+// exactly 0..10.
+TEST (ControlLayout, EachRowsParameterSuitsItsKind)
+{
+    struct Expectation
+    {
+        Kind kind;
+        bool choice;
+        bool zeroToTen;
+    };
+    const Expectation expectations[] = {
+        { Kind::knob, false, false },  { Kind::knob40, false, false }, { Kind::bar, false, false },
+        { Kind::toggle, false, true }, { Kind::range, false, true },   { Kind::list, true, false },
+        { Kind::button, true, false }, { Kind::waveDisplay, true, false },
+    };
+    for (const auto& def : controlDefs)
+    {
+        if (def.kind == Kind::keys)
+            continue;
+        const auto* e = std::find_if (std::begin (expectations), std::end (expectations),
+                                      [&def] (const Expectation& x) { return x.kind == def.kind; });
+        ASSERT_NE (e, std::end (expectations)) << kindName (def.kind);
+
+        std::vector<int> params { paramOf (def) };
+        if (def.kind == Kind::range)
+            params.push_back (argOf (def));
+        for (const int p : params)
+        {
+            const auto& param = Dulo::paramDefs[(size_t) p];
+            EXPECT_EQ (Dulo::isChoice (param), e->choice) << kindName (def.kind) << " of " << param.name;
+            if (e->zeroToTen)
+            {
+                EXPECT_EQ (param.min, 0.0f) << kindName (def.kind) << " of " << param.name;
+                EXPECT_EQ (param.max, 10.0f) << kindName (def.kind) << " of " << param.name;
+            }
+        }
+        if (def.kind == Kind::button)
+        {
+            EXPECT_LT (def.arg, Dulo::choices()[(size_t) paramOf (def)].labels.size())
+                << "button of " << Dulo::paramDefs[(size_t) paramOf (def)].name;
+        }
+    }
+}
+
 TEST (ControlLayout, GateTogglesRunInGateOrder)
 {
     for (int arp = 1; arp <= 2; ++arp)
@@ -124,8 +177,8 @@ TEST (ControlLayout, GateTogglesRunInGateOrder)
         {
             const auto& def = controlDefs[(size_t) (100 + (arp - 1) * 16 + step - 1)];
             const auto name = "Arpeg" + juce::String (arp) + "GatePosition" + juce::String (step);
-            EXPECT_STREQ (def.kind, "toggle") << name;
-            EXPECT_EQ (def.param, require (name)) << name;
+            EXPECT_EQ (def.kind, Kind::toggle) << name;
+            EXPECT_EQ (paramOf (def), require (name)) << name;
             EXPECT_EQ (def.bounds[0], (arp == 1 ? 60 : 392) + 16 * (step - 1)) << name;
             EXPECT_EQ (def.bounds[1], 504) << name;
         }
@@ -165,9 +218,9 @@ TEST (ControlLayout, SampledRows)
     for (const auto& r : rows)
     {
         const auto& def = controlDefs[(size_t) r.row];
-        EXPECT_STREQ (def.kind, r.kind) << "row " << r.row;
-        EXPECT_EQ (def.param, r.param != nullptr ? require (r.param) : -1) << "row " << r.row;
-        EXPECT_EQ (def.arg, r.arg != nullptr ? require (r.arg) : r.value) << "row " << r.row;
+        EXPECT_STREQ (kindName (def.kind), r.kind) << "row " << r.row;
+        EXPECT_EQ (paramOf (def), r.param != nullptr ? require (r.param) : -1) << "row " << r.row;
+        EXPECT_EQ (argOf (def), r.arg != nullptr ? require (r.arg) : r.value) << "row " << r.row;
         EXPECT_EQ (def.bounds[0], r.x) << "row " << r.row;
         EXPECT_EQ (def.bounds[1], r.y) << "row " << r.row;
         EXPECT_EQ (def.bounds[2], r.width) << "row " << r.row;
@@ -252,9 +305,9 @@ TEST (Editor, PanelStartsWithItsControlsAndTheProgramName)
     {
         const auto* control = panel.controls[row];
         const auto& def = controlDefs[(size_t) row];
-        EXPECT_EQ (control->kind, juce::String (def.kind)) << row;
-        EXPECT_EQ (control->param, def.param) << row;
-        EXPECT_EQ (control->arg, def.arg) << row;
+        EXPECT_EQ (control->kind, def.kind) << row;
+        EXPECT_EQ (control->param, paramOf (def)) << row;
+        EXPECT_EQ (control->arg, argOf (def)) << row;
         EXPECT_EQ (control->getBounds(), rowBounds (row)) << row;
         EXPECT_EQ (control->getParentComponent(), &panel) << row;
         EXPECT_TRUE (control->isVisible()) << row;
@@ -392,7 +445,7 @@ ParameterSet changedByPress (OpenEditor& e, juce::Point<float> at)
     const auto before = parameterValues (e.processor);
     const auto* under = dynamic_cast<ArtControl*> (e.panel.getComponentAt (at));
     const bool knobKind = under != nullptr && under->parameter != nullptr
-                          && (under->kind == "knob" || under->kind == "knob40" || under->kind == "bar");
+                          && (under->kind == Kind::knob || under->kind == Kind::knob40 || under->kind == Kind::bar);
     const float dy = knobKind && under->parameter->getValue() < 0.5f ? -10.0f : 10.0f;
     EditorMouse::pressAndDrag (e.panel, at, { at.translated (0.0f, dy) });
 
@@ -414,9 +467,9 @@ juce::Point<float> pictureCentre (ArtControl& control)
 // no input, one handle of a range, the control's own parameter otherwise.
 bool changesOnlyItself (const ArtControl& control, const ParameterSet& changed)
 {
-    if (control.kind == "keys" || control.kind == "waveDisplay")
+    if (control.kind == Kind::keys || control.kind == Kind::waveDisplay)
         return changed.empty();
-    if (control.kind == "range")
+    if (control.kind == Kind::range)
         return changed == ParameterSet { control.parameter } || changed == ParameterSet { control.upperParameter };
     return changed == ParameterSet { control.parameter };
 }
@@ -456,7 +509,7 @@ TEST (Editor, EveryPixelOfAPictureFindsItsControl)
     OpenEditor e;
     for (auto* control : e.panel.controls)
     {
-        if (control->kind == "keys" || control->kind == "waveDisplay")
+        if (control->kind == Kind::keys || control->kind == Kind::waveDisplay)
             continue;
         const auto area = EditorMouse::paintedArea (EditorMouse::render (*control)) + control->getPosition();
         int elsewhere = 0;

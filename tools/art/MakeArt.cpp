@@ -533,26 +533,29 @@ const Caption captions[] = {
 const char* const tavoWaves[] = { "SINE", "SAW", "RAMP", "SOFT R", "PEAK R", "SQUARE",
                                   "TRI", "PEAK", "OCTAVA", "CLUS 1", "CLUS 2" };
 
+using Kind = Dulo::ControlKind;
+
 juce::String paramName (const Dulo::ControlDef& def)
 {
-    return def.param >= 0 ? juce::String (Dulo::paramDefs[(size_t) def.param].name) : juce::String();
+    const int param = Dulo::paramOf (def);
+    return param >= 0 ? juce::String (Dulo::paramDefs[(size_t) param].name) : juce::String();
 }
 
 // Where a control's picture sits on the panel: the captions go around it.
 juce::Rectangle<int> pictureArea (const Dulo::ControlDef& def)
 {
-    const juce::String kind (def.kind);
+    const auto kind = def.kind;
     const juce::Rectangle<int> bounds (def.bounds[0], def.bounds[1], def.bounds[2], def.bounds[3]);
     for (const auto& box : boxes)
-        if ((box.param == nullptr && kind == "waveDisplay") || (box.param != nullptr && kind == "list" && paramName (def) == box.param))
+        if ((box.param == nullptr && kind == Kind::waveDisplay) || (box.param != nullptr && kind == Kind::list && paramName (def) == box.param))
             return box.area;
-    if (kind == "knob")
+    if (kind == Kind::knob)
         return { bounds.getX() + (bounds.getWidth() - 34) / 2, bounds.getY() + 12, 34, 34 };
-    if (kind == "bar" || kind == "toggle")
+    if (kind == Kind::bar || kind == Kind::toggle)
         return bounds.withTrimmedTop (12);
-    if (kind == "list")
+    if (kind == Kind::list)
         return bounds.withTrimmedTop (13).withHeight (15);
-    if (kind == "range")
+    if (kind == Kind::range)
         return bounds.reduced (0, 6);
     return bounds;
 }
@@ -565,10 +568,10 @@ struct Placed
 
 std::optional<Placed> captionOf (const Dulo::ControlDef& def)
 {
-    const juce::String kind (def.kind), name = paramName (def);
+    const auto name = paramName (def);
     if (name.contains ("GatePosition"))
         return Placed { name.fromLastOccurrenceOf ("GatePosition", false, false), Place::above };
-    if (kind == "waveDisplay")
+    if (def.kind == Kind::waveDisplay)
         return Placed { "WAVE", Place::below };
     for (const auto& c : captions)
         if (name == c.param)
@@ -622,11 +625,10 @@ void checkCaptions (const std::vector<Text>& texts, const juce::Font& font)
                 std::cerr << "caption " << texts[i].text << " touches " << texts[j].text << "\n";
         for (const auto& def : Dulo::controlDefs)
         {
-            const juce::String kind (def.kind);
             const auto picture = pictureArea (def).toFloat();
-            const bool round = kind.startsWith ("knob");
+            const bool round = def.kind == Kind::knob || def.kind == Kind::knob40;
             const auto nearest = area.getConstrainedPoint (picture.getCentre());
-            if (kind != "range" && (round ? nearest.getDistanceFrom (picture.getCentre()) < picture.getWidth() * 0.5f : area.intersects (picture)))
+            if (def.kind != Kind::range && (round ? nearest.getDistanceFrom (picture.getCentre()) < picture.getWidth() * 0.5f : area.intersects (picture)))
                 std::cerr << "caption " << texts[i].text << " touches control " << paramName (def) << "\n";
         }
     }
@@ -758,9 +760,9 @@ juce::Image drawBackground (const Fonts& fonts)
 
     std::vector<Text> waveNames;
     for (const auto& def : Dulo::controlDefs)
-        if (juce::String (def.kind) == "button" && paramName (def) == "Osc1WaveType")
+        if (def.kind == Kind::button && def.role == Dulo::Role::Osc1WaveType)
             waveNames.push_back (placeCaption ({ tavoWaves[def.arg], Place::below }, pictureArea (def)));
-        else if (juce::String (def.kind) == "button")
+        else if (def.kind == Kind::button)
             drawWaveIcon (g, def.arg, pictureArea (def));
     g.setFont (fonts.waveName());
     for (const auto& t : waveNames)
