@@ -137,3 +137,90 @@ TEST (Arpeggiator, PlayingAllocatesNothing)
     }
     EXPECT_EQ (0u, scope.allocations());
 }
+
+namespace
+{
+// An arpeggiator event at its sample in the whole run.
+struct Timed
+{
+    int sample;
+    int note;
+    bool isOn;
+
+    bool operator== (const Timed& o) const noexcept { return sample == o.sample && note == o.note && isOn == o.isOn; }
+};
+
+// Steps through `samples` samples in 32-sample sub-blocks of 256-sample
+// blocks at 48 kHz and 120 beats per minute, the host's clock starting at
+// beat 0 when it gives a position.
+std::vector<Timed> stepThrough (Arpeggiator& arp, const Arpeggiator::Settings& settings, bool hasPosition,
+                                bool playing, int samples)
+{
+    constexpr double rate = 48000.0;
+    std::vector<Timed> timed;
+    for (int block = 0; block < samples; block += 256)
+    {
+        const Arpeggiator::Clock clock { block * 2.0 / rate, 2.0 / rate, hasPosition, playing };
+        for (int start = 0; start < 256; start += 32)
+        {
+            arp.step (clock, start, 32, rate, settings);
+            for (const auto& e : arp.events)
+                timed.push_back ({ block + start + e.sample, e.note, e.isOn });
+        }
+    }
+    return timed;
+}
+} // namespace
+
+// A sixteenth at 120 beats per minute is 6000 samples; a note sounds for
+// 12000 samples (a quarter second) unless the next step ends it first.
+TEST (Arpeggiator, StepsOnItsClockThroughTheGatePattern)
+{
+    Arpeggiator::Settings forward;
+    forward.direction = 1;
+    Arpeggiator::Settings gated = forward;
+    gated.gated = true;
+    gated.openGates = 0xfffe;  // position 1 closed
+    Arpeggiator::Settings slow = forward;
+    slow.div = 4.0;  // one step per four beats, 96000 samples
+
+    const struct
+    {
+        const char* what;
+        const Arpeggiator::Settings& settings;
+        bool hasPosition, playing;
+        std::vector<Timed> expected;
+    } cases[] = {
+        { "host playing", forward, true, true, { { 0, 60, true }, { 6000, 60, false }, { 6000, 64, true }, { 12000, 64, false }, { 12000, 60, true } } },
+        { "a closed first gate skips step 0", gated, true, true, { { 6000, 60, true }, { 12000, 60, false }, { 12000, 64, true } } },
+        { "host stopped", forward, true, false, {} },
+        { "own clock from beat 0", forward, false, false, { { 0, 60, true }, { 6000, 60, false }, { 6000, 64, true }, { 12000, 64, false }, { 12000, 60, true } } },
+        { "the gate time ends a long step's note", slow, true, true, { { 0, 60, true }, { 12000, 60, false } } },
+    };
+    for (const auto& c : cases)
+    {
+        Arpeggiator arp;
+        arp.noteOn (60, 1.0f, c.settings);
+        arp.noteOn (64, 1.0f, c.settings);
+        EXPECT_EQ (c.expected, stepThrough (arp, c.settings, c.hasPosition, c.playing, 12032)) << c.what;
+    }
+}
+
+// Without a host position the own clock runs only while keys are held and
+// starts again at beat 0 after none were; the note sounding when the keys
+// went up rings on until its gate time or the next step.
+TEST (Arpeggiator, OwnClockRestartsAfterTheKeysWereReleased)
+{
+    Arpeggiator::Settings forward;
+    forward.direction = 1;
+    Arpeggiator arp;
+    arp.noteOn (60, 1.0f, forward);
+    stepThrough (arp, forward, false, false, 3000);
+    arp.noteOff (60);
+    EXPECT_TRUE (stepThrough (arp, forward, false, false, 256).empty());
+    EXPECT_FALSE (arp.freeRunning);
+
+    arp.noteOn (62, 1.0f, forward);
+    const auto timed = stepThrough (arp, forward, false, false, 256);
+    EXPECT_EQ ((std::vector<Timed> { { 0, 60, false }, { 0, 62, true } }), timed) << "a new first step at once";
+}

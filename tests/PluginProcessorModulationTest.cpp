@@ -1,0 +1,74 @@
+#include "ProcessorHarness.h"
+#include "ProcessorProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace Dulo;
+
+TEST (DuloProcessorModulation, ModulationRunsOnAcrossBlocks)
+{
+    ProcessorHarness h;
+    h.setRole (Role::Osc1VibAmt, 0.04f);
+    h.setRole (Role::Osc1VibRate, -1.0f);
+    auto& p = h.processor;
+    h.render (100);
+    const float phase = inside (p).modPhases[0];
+    h.render (100);
+    EXPECT_NEAR (0.5f * 0.04f * std::sin (6.2831853f * phase), inside (p).modBuffers.getSample (0, 0), 1.0e-6f);
+
+    const float movementPhase = inside (p).modPhases[4];
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (movementPhase, inside (p).modPhases[4]) << "preparation does not restart the LFOs";
+}
+
+// The modulation signals do not depend on how the blocks are cut: pieces
+// of odd sizes (single samples, short tails after whole groups of four)
+// give, bit for bit, the signals one whole block gives, with phases that
+// wrap every few samples.
+TEST (DuloProcessorModulation, ModulationInPiecesOfOddSizesEqualsOneBlock)
+{
+    auto configure = [] (ProcessorHarness& h)
+    {
+        h.setRole (Role::Osc1VibAmt, 0.04f);
+        h.setRole (Role::Osc1VibRate, -1.0f);
+        h.setRole (Role::Osc2VibAmt, 0.09f);
+        h.setRole (Role::Osc2VibRate, -1.3f);
+        h.setRole (Role::Osc2AliasAmt, 9.0f);
+        h.setRole (Role::Osc2HarmonicsPitch, 10.0f);
+        h.setRole (Role::Osc1WaveMovement, -2.0f);
+        inside (h.processor).modRandom.setSeed (987654321);
+    };
+    ProcessorHarness whole;
+    ProcessorHarness pieces;
+    configure (whole);
+    configure (pieces);
+    whole.render (256);
+    pieces.render (256);
+
+    const int numChannels = 11;
+    whole.render (256);
+    std::vector<std::vector<float>> joined ((size_t) numChannels);
+    for (const int n : { 1, 3, 5, 37, 82, 128 })
+    {
+        pieces.render (n);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float* x = inside (pieces.processor).modBuffers.getReadPointer (c);
+            joined[(size_t) c].insert (joined[(size_t) c].end(), x, x + n);
+        }
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* expected = inside (whole.processor).modBuffers.getReadPointer (c);
+        ASSERT_EQ (256u, joined[(size_t) c].size());
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (expected[i], joined[(size_t) c][(size_t) i]) << "channel " << c << " sample " << i;
+    }
+    EXPECT_EQ (inside (whole.processor).modRandom.getSeed(), inside (pieces.processor).modRandom.getSeed());
+    for (int j = 0; j < 10; ++j)
+        EXPECT_EQ (inside (whole.processor).modPhases[j], inside (pieces.processor).modPhases[j]) << j;
+}
