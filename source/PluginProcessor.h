@@ -20,7 +20,6 @@
 
 #include <array>
 #include <atomic>
-#include <map>
 #include <optional>
 #include <vector>
 
