@@ -3,6 +3,7 @@
 #include "Glide.h"
 #include "Phase.h"
 #include "Pitch.h"
+#include "SvfFolded.h"
 #include "Tanh.h"
 #include "WaveBank.h"
 
@@ -98,50 +99,6 @@ struct Wave
             s = s + (high - s) * crossfade;
         }
         return s;
-    }
-};
-
-// The filter's step with each integrator update's doubling folded into the
-// coefficients (2 (a + b c) = 2a + 2b c exactly): the same states bit for
-// bit, one multiplication fewer on the recursion's path.
-struct FoldedSvf
-{
-    float twoA1;
-    float twoA2;
-    float twoA3;
-    float halfK;
-    float ic1;
-    float ic2;
-    float in = 0.0f;
-    float twoBand = 0.0f;
-    float twoLow = 0.0f;
-
-    explicit FoldedSvf (const Svf& f) noexcept
-        : twoA1 (2.0f * f.a1), twoA2 (2.0f * f.a2), twoA3 (2.0f * f.a3), halfK (0.5f * f.k), ic1 (f.ic1eq), ic2 (f.ic2eq)
-    {
-    }
-
-    void process (float x) noexcept
-    {
-        const float d = x - ic2;
-        in = x;
-        twoBand = twoA1 * ic1 + twoA2 * d;
-        twoLow = ((ic2 + ic2) + twoA2 * ic1) + twoA3 * d;
-        ic1 = twoBand - ic1;
-        ic2 = twoLow - ic2;
-    }
-
-    float low() const noexcept { return 0.5f * twoLow; }
-    float normalisedBand() const noexcept { return halfK * twoBand; }
-
-    // Hands the states and the last sample's outputs back to the filter.
-    void store (Svf& f) const noexcept
-    {
-        f.ic1eq = ic1;
-        f.ic2eq = ic2;
-        f.low = low();
-        f.band = 0.5f * twoBand;
-        f.high = in - f.k * f.band - f.low;
     }
 };
 
@@ -491,8 +448,8 @@ void PluckVoice::shapeString (float* samples, const float* harmonics, const floa
     alignas (16) float phases[controlPeriod];
     stepPhases (phases, samples, length);
 
-    FoldedSvf pre (preFilter);
-    FoldedSvf post (postFilter);
+    SvfFolded pre (preFilter);
+    SvfFolded post (postFilter);
     const auto band = [&pre, preFiltered] (float x) {
         if (! preFiltered)
             return x;
