@@ -1,5 +1,6 @@
 #include "engine/Envelope.h"
 #include "engine/Exp2.h"
+#include "engine/Exp2Lanes.h"
 #include "engine/Glide.h"
 #include "engine/Phase.h"
 #include "engine/PinkNoise.h"
@@ -525,6 +526,33 @@ TEST (FastFunctions, Exp2MatchesTheLibrary)
         EXPECT_EQ (1.0f, tanhFast (x)) << x;
         EXPECT_EQ (-1.0f, tanhFast (-x)) << x;
     }
+}
+
+// The pair form equals exp2Double bit for bit in both lanes, each lane on
+// its own argument: over a sweep past the audible range, either side of the
+// 1/64 steps where the table entry changes, at the range's ends and for NaN.
+TEST (FastFunctions, Exp2LanesEqualTheScalarExp2)
+{
+    std::vector<double> xs { 0.0, -0.0, -900.0, 900.0, 999.0, -999.0 };
+    for (int k = -1280; k <= 1280; ++k)
+    {
+        const double step = (double) k / 64.0;
+        xs.insert (xs.end(), { std::nextafter (step, -100.0), step, std::nextafter (step, 100.0) });
+    }
+    for (int n = -40000; n <= 40000; ++n)
+        xs.push_back ((double) n * 0.00317);
+
+    for (size_t i = 0; i + 1 < xs.size(); ++i)
+    {
+        const DoublePair x { xs[i], xs[(i * 7919) % xs.size()] };
+        const DoublePair y = exp2DoublePair (x);
+        for (int lane = 0; lane < 2; ++lane)
+            ASSERT_EQ (exp2Double (x[lane]), y[lane]) << x[lane] << " in lane " << lane;
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const DoublePair y = exp2DoublePair (DoublePair { nan, 1.5 });
+    EXPECT_TRUE (std::isnan (y[0]));
+    EXPECT_EQ (exp2Double (1.5), y[1]);
 }
 
 // The inline draws follow juce::Random from the same seed, single and in
