@@ -3,8 +3,8 @@
 #include "Glide.h"
 #include "Phase.h"
 #include "Pitch.h"
+#include "PluckString.h"
 #include "SvfFolded.h"
-#include "Tanh.h"
 #include "WaveBank.h"
 
 #include <algorithm>
@@ -33,7 +33,6 @@ const Waveform& waveformFor (int wave) noexcept
 
 constexpr float exciterDecaySeconds = 0.009645f;
 constexpr float shortReleaseSeconds = 0.005f;
-constexpr float stringLoss = 0.999f;
 constexpr float outputScale = 0.8f;
 
 // Key-tracking curves over 0..10: 1 square, 2 inverse square, else linear.
@@ -53,21 +52,6 @@ float dampingFor (float resonance) noexcept
 }
 
 static_assert (controlPeriod % 4 == 0, "whole registers of samples");
-
-// The string line read `loop` samples behind `write`: the position wrapped
-// into the line (once each way), then interpolated linearly toward the
-// sample after it, the line's first after its last.
-inline float readString (const float* line, int size, int write, float loop) noexcept
-{
-    float r = (float) write - loop;
-    if (r < 0.0f)
-        r += (float) size;
-    if (r >= (float) size)
-        r -= (float) size;
-    const int j = (int) r;
-    const int next = j + 1 < size ? j + 1 : 0;
-    return line[j] + (r - (float) j) * (line[next] - line[j]);
-}
 
 // A wave-table level and the next one, crossfaded. Four lanes read at a
 // phase plus a modulation in cycles: the offset phase's fraction (floor as
@@ -336,97 +320,20 @@ int PluckVoice::stepEnvelopeDelay (int length) noexcept
     return waiting;
 }
 
-// The string: the loop output, read with linear interpolation `loopLength`
-// samples back, averaged with the previous one, damped, fed the enveloped
-// exciter and soft-limited, then written back. When the loop is long enough
-// for every read of four samples to lie behind their first write, the
-// string runs four samples at a time; otherwise sample by sample.
+// The string (PluckString.h), four samples at a time when the loop is long
+// enough for every read of four samples to lie behind their first write,
+// otherwise sample by sample.
 void PluckVoice::renderString (float* samples, const float* exciter, int length) noexcept
 {
     float excitation[controlPeriod];
     exciterEnv.tick (excitation, length);
+    PluckString string { stringLine.data(), (int) stringLine.size(), loopLength, tone, stringWrite, lastRead };
     if (loopLength >= 6.0f)
-        renderStringAhead (samples, exciter, excitation, length);
+        string.render<Quad> (samples, exciter, excitation, length);
     else
-        renderStringSerially (samples, exciter, excitation, length);
-}
-
-// Four samples at a time: their reads and drives, built into registers,
-// then the limiter on the four lanes, then their writes.
-void PluckVoice::renderStringAhead (float* samples, const float* exciter, const float* excitation, int length) noexcept
-{
-    float* const line = stringLine.data();
-    const int size = (int) stringLine.size();
-    const float loop = loopLength;
-    const float gain = tone;
-    int write = stringWrite;
-    int at = stringWrite;
-    const auto read = [&] {
-        const float x = readString (line, size, write, loop);
-        if (++write >= size)
-            write = 0;
-        return x;
-    };
-
-    float last = lastRead;
-    for (int n = 0; n < length; n += 4)
-    {
-        Quad x {}, previous {}, drive {};
-        if (length - n >= 4)
-        {
-            const float x0 = read();
-            const float x1 = read();
-            const float x2 = read();
-            const float x3 = read();
-            x = Quad { x0, x1, x2, x3 };
-            previous = Quad { last, x0, x1, x2 };
-            last = x3;
-            drive = 0.1f * loadQuad (exciter + n) * gain * loadQuad (excitation + n);
-        }
-        else
-        {
-            for (int k = 0; k < length - n; ++k)
-            {
-                previous[k] = last;
-                x[k] = last = read();
-                drive[k] = 0.1f * exciter[n + k] * gain * excitation[n + k];
-            }
-        }
-        storeQuad (samples + n, 10.0f * tanhFastQuad (0.1f * (stringLoss * 0.5f * (previous + x) + drive)));
-        for (int k = 0; k < std::min (4, length - n); ++k)
-        {
-            line[at] = samples[n + k];
-            if (++at >= size)
-                at = 0;
-        }
-    }
-    stringWrite = write;
-    lastRead = last;
-}
-
-void PluckVoice::renderStringSerially (float* samples, const float* exciter, const float* excitation,
-                                       int length) noexcept
-{
-    float* line = stringLine.data();
-    const int size = (int) stringLine.size();
-    const float loop = loopLength;
-    const float gain = tone;
-    int write = stringWrite;
-    float last = lastRead;
-    for (int n = 0; n < length; ++n)
-    {
-        const float x = readString (line, size, write, loop);
-
-        const float drive = 0.1f * exciter[n] * gain * excitation[n];
-        const float y = 10.0f * tanhFast (0.1f * (stringLoss * 0.5f * (last + x) + drive));
-        last = x;
-        line[write] = y;
-        if (++write >= size)
-            write = 0;
-        samples[n] = y;
-    }
-    stringWrite = write;
-    lastRead = last;
+        string.render<float> (samples, exciter, excitation, length);
+    stringWrite = string.write;
+    lastRead = string.last;
 }
 
 // The string's stretch four samples at a time through the band-pass (when

@@ -98,8 +98,6 @@ private:
     void updateControl (int i, const PluckState& state, float sampleRate) noexcept;
     int stepEnvelopeDelay (int length) noexcept;
     void renderString (float* samples, const float* exciter, int length) noexcept;
-    void renderStringAhead (float* samples, const float* exciter, const float* excitation, int length) noexcept;
-    void renderStringSerially (float* samples, const float* exciter, const float* excitation, int length) noexcept;
     void shapeString (float* samples, const float* harmonics, const float* amp, float sign, bool preFiltered,
                       int length) noexcept;
     void shapeLastGroup (float* samples, const float* harmonics, const float* harmonicsLevel, const float* amp,
