@@ -86,6 +86,109 @@ struct Wave
     }
 };
 
+float lowOutput (const Svf& f) noexcept
+{
+    return f.low;
+}
+
+float lowOutput (const SvfFolded& f) noexcept
+{
+    return f.low();
+}
+
+// The stages after the string over groups of four samples: the band-pass
+// (when on), the modulation depth * (string + 0.1 harmonics level amount),
+// the wave read at each phase so offset, sign * wave * amp * gain * 0.1
+// through the low-pass. Groups pass from stage to stage in registers; the
+// next group's band-pass comes before this group's low-pass, so the two
+// recursions run side by side. Filter is Svf or SvfFolded.
+struct Shaping
+{
+    const float* harmonics;
+    const float* harmonicsLevel;
+    const float* amp;
+    const float* phases;  // whole registers
+    Wave wave;
+    float sign;
+    float depth;
+    float amount;
+    float gain;
+    bool preFiltered;
+
+    // samples[from ... to) in place: whole groups, or one short group.
+    template <bool whole, typename Filter>
+    void run (Filter& pre, Filter& post, float* samples, int from, int to) const noexcept
+    {
+        Quad x = band<whole> (pre, samples + from, to - from);
+        for (int n = from; n < to; n += 4)
+        {
+            const int count = whole ? 4 : to - n;
+            const Quad input = oscillator<whole> (x, n, count);
+            if (n + 4 < to)
+                x = band<whole> (pre, samples + n + 4, to - n - 4);
+            const Quad y = lowPass (post, input, count);
+            if constexpr (whole)
+                storeQuad (samples + n, y);
+            else
+                for (int k = 0; k < count; ++k)
+                    samples[n + k] = y[k];
+        }
+    }
+
+private:
+    // The first `count` samples from p (all four for whole groups), the
+    // other lanes zero.
+    template <bool whole>
+    static Quad load (const float* p, int count) noexcept
+    {
+        if constexpr (whole)
+            return loadQuad (p);
+        Quad q {};
+        for (int k = 0; k < count; ++k)
+            q[k] = p[k];
+        return q;
+    }
+
+    template <bool whole, typename Filter>
+    Quad band (Filter& pre, const float* string, int count) const noexcept
+    {
+        Quad x {};
+        for (int k = 0; k < (whole ? 4 : count); ++k)
+        {
+            if (preFiltered)
+            {
+                pre.process (string[k]);
+                x[k] = pre.normalisedBand();
+            }
+            else
+            {
+                x[k] = string[k];
+            }
+        }
+        return x;
+    }
+
+    template <bool whole>
+    Quad oscillator (Quad x, int n, int count) const noexcept
+    {
+        const Quad modulation = depth * (x + 0.1f * load<whole> (harmonics + n, count)
+                                                  * load<whole> (harmonicsLevel + n, count) * amount);
+        return sign * wave.read (loadQuad (phases + n), modulation) * load<whole> (amp + n, count) * gain * 0.1f;
+    }
+
+    template <typename Filter>
+    static Quad lowPass (Filter& post, Quad input, int count) noexcept
+    {
+        Quad y {};
+        for (int k = 0; k < count; ++k)
+        {
+            post.process (input[k]);
+            y[k] = lowOutput (post);
+        }
+        return y;
+    }
+};
+
 void startEnvelope (Envelope& env, float attackSeconds, float decayTau, float releaseTau, float sustainLevel,
                     bool run, float sr) noexcept
 {
@@ -336,14 +439,12 @@ void PluckVoice::renderString (float* samples, const float* exciter, int length)
     lastRead = string.last;
 }
 
-// The string's stretch four samples at a time through the band-pass (when
-// on), the oscillator's phase modulation in cycles (the string plus the
-// enveloped harmonics signal, scaled by the velocity), the wave read, and
-// the enveloped wave through the key-tracked low-pass. Whole groups pass
-// from stage to stage in registers and the filter states stay in locals;
-// the next group's band-pass comes before this group's low-pass, so the two
-// recursions run side by side, each in its folded form. A short last group
-// goes sample by sample.
+// The string's stretch through the band-pass (when on), the oscillator's
+// phase modulation in cycles (the string plus the enveloped harmonics
+// signal, scaled by the velocity), the wave read, and the enveloped wave
+// through the key-tracked low-pass (Shaping). Whole groups of four run the
+// filters in their folded form, held in locals; a short last group runs
+// them one sample at a time through their own steps.
 // The pitch transient's envelope ticks along.
 void PluckVoice::shapeString (float* samples, const float* harmonics, const float* amp, float sign, bool preFiltered,
                               int length) noexcept
@@ -355,81 +456,20 @@ void PluckVoice::shapeString (float* samples, const float* harmonics, const floa
     alignas (16) float phases[controlPeriod];
     stepPhases (phases, samples, length);
 
-    SvfFolded pre (preFilter);
-    SvfFolded post (postFilter);
-    const auto band = [&pre, preFiltered] (float x) {
-        if (! preFiltered)
-            return x;
-        pre.process (x);
-        return pre.normalisedBand();
-    };
-    const float depth = 0.1f * velocity;
-    const float amount = harmonicsAmount;
-    const float gain = volume;
-    const Wave wave { table, nextTable, crossfade };
-    const auto bandGroup = [&band] (Quad string) {
-        const float x0 = band (string[0]);
-        const float x1 = band (string[1]);
-        const float x2 = band (string[2]);
-        const float x3 = band (string[3]);
-        return Quad { x0, x1, x2, x3 };
-    };
+    const Shaping shaping { harmonics, harmonicsLevel, amp, phases, Wave { table, nextTable, crossfade },
+                            sign, 0.1f * velocity, harmonicsAmount, volume, preFiltered };
     const int whole = length / 4 * 4;
-    Quad x = whole > 0 ? bandGroup (loadQuad (samples)) : Quad {};
-    for (int n = 0; n < whole; n += 4)
-    {
-        const Quad modulation = depth * (x + 0.1f * loadQuad (harmonics + n) * loadQuad (harmonicsLevel + n) * amount);
-        const Quad input = sign * wave.read (loadQuad (phases + n), modulation) * loadQuad (amp + n) * gain * 0.1f;
-        if (n + 4 < whole)
-            x = bandGroup (loadQuad (samples + n + 4));
-        post.process (input[0]);
-        const float y0 = post.low();
-        post.process (input[1]);
-        const float y1 = post.low();
-        post.process (input[2]);
-        const float y2 = post.low();
-        post.process (input[3]);
-        storeQuad (samples + n, Quad { y0, y1, y2, post.low() });
-    }
     if (whole > 0)
     {
+        SvfFolded pre (preFilter);
+        SvfFolded post (postFilter);
+        shaping.run<true> (pre, post, samples, 0, whole);
         if (preFiltered)
             pre.store (preFilter);
         post.store (postFilter);
     }
     if (whole < length)
-        shapeLastGroup (samples + whole, harmonics + whole, harmonicsLevel + whole, amp + whole, phases + whole, sign,
-                        preFiltered, length - whole);
-}
-
-// Fewer than four samples of shapeString's stages, one by one through the
-// filters' own steps.
-void PluckVoice::shapeLastGroup (float* samples, const float* harmonics, const float* harmonicsLevel, const float* amp,
-                                 const float* phases, float sign, bool preFiltered, int count) noexcept
-{
-    Svf pre = preFilter;
-    Svf post = postFilter;
-    const float depth = 0.1f * velocity;
-    Quad modulation {};
-    for (int k = 0; k < count; ++k)
-    {
-        float x = samples[k];
-        if (preFiltered)
-        {
-            pre.process (x);
-            x = pre.normalisedBand();
-        }
-        modulation[k] = depth * (x + 0.1f * harmonics[k] * harmonicsLevel[k] * harmonicsAmount);
-    }
-    const Quad w = Wave { table, nextTable, crossfade }.read (loadQuad (phases), modulation);
-    for (int k = 0; k < count; ++k)
-    {
-        post.process (sign * w[k] * amp[k] * volume * 0.1f);
-        samples[k] = post.low;
-    }
-    if (preFiltered)
-        preFilter = pre;
-    postFilter = post;
+        shaping.run<false> (preFilter, postFilter, samples, whole, length);
 }
 
 // The phases of `length` samples from the current one, which advances
