@@ -4,6 +4,7 @@
 #include "Phase.h"
 #include "Pitch.h"
 #include "PluckString.h"
+#include "PluckWave.h"
 #include "SvfFolded.h"
 #include "WaveBank.h"
 
@@ -53,39 +54,6 @@ float dampingFor (float resonance) noexcept
 
 static_assert (controlPeriod % 4 == 0, "whole registers of samples");
 
-// A wave-table level and the next one, crossfaded. Four lanes read at a
-// phase plus a modulation in cycles: the offset phase's fraction (floor as
-// the truncation, one less where it rounded up, any value outside [0, 1)
-// as 0), its table position, each lane's two table samples read as one
-// pair, interpolated and crossfaded.
-struct Wave
-{
-    const float* table;
-    const float* nextTable;
-    float crossfade;
-
-    Quad read (Quad phases, Quad modulation) const noexcept
-    {
-        const Quad q = phases + modulation;
-        const Quad truncated = toFloats (truncateToInts (q));
-        const Quad below = truncated - (Quad) ((QuadInts) (Quad {} + 1.0f) & (truncated > q));
-        // Adding zero turns the -0 of -0 minus its truncation into floor's +0.
-        const Quad u = (q - below) + 0.0f;
-        const Quad position = (Quad) ((QuadInts) (u * (float) WaveBank::cycleLength) & ((u >= 0.0f) & (u < 1.0f)));
-        const Quad last = Quad {} + ((float) WaveBank::cycleLength - 1.0f);
-        const QuadInts index = truncateToInts (position < last ? position : last);
-        const Quad frac = position - toFloats (index);
-
-        Quad s = WaveBank::interpolateLanes (table, index, frac);
-        if (crossfade > 0.0f)
-        {
-            const Quad high = WaveBank::interpolateLanes (nextTable, index, frac);
-            s = s + (high - s) * crossfade;
-        }
-        return s;
-    }
-};
-
 float lowOutput (const Svf& f) noexcept
 {
     return f.low;
@@ -108,7 +76,7 @@ struct Shaping
     const float* harmonicsLevel;
     const float* amp;
     const float* phases;  // whole registers
-    Wave wave;
+    PluckWave wave;
     float sign;
     float depth;
     float amount;
@@ -456,7 +424,7 @@ void PluckVoice::shapeString (float* samples, const float* harmonics, const floa
     alignas (16) float phases[controlPeriod];
     stepPhases (phases, samples, length);
 
-    const Shaping shaping { harmonics, harmonicsLevel, amp, phases, Wave { table, nextTable, crossfade },
+    const Shaping shaping { harmonics, harmonicsLevel, amp, phases, PluckWave { table, nextTable, crossfade },
                             sign, 0.1f * velocity, harmonicsAmount, volume, preFiltered };
     const int whole = length / 4 * 4;
     if (whole > 0)
@@ -487,16 +455,6 @@ void PluckVoice::stepPhases (float* phases, float* samples, int length) noexcept
     phase = p;
     for (int n = length; n < padded; ++n)
         phases[n] = samples[n] = 0.0f;
-}
-
-// The phases step first; then the wave is read a register at a time.
-void PluckVoice::readOscillator (float* samples, int length) noexcept
-{
-    alignas (16) float phases[controlPeriod];
-    stepPhases (phases, samples, length);
-    const Wave wave { table, nextTable, crossfade };
-    for (int n = 0; n < length; n += 4)
-        storeQuad (samples + n, wave.read (loadQuad (phases + n), loadQuad (samples + n)));
 }
 
 // Adds the stretch into the output: its first sample at `firstGain`, the

@@ -87,11 +87,6 @@ struct PluckVoice
     // ends, clearing `active`.
     void render (float* out, int start, int count, const PluckState& state) noexcept;
 
-    // Reads the wave at the phase offset by each of `length` (at most
-    // controlPeriod) modulations in cycles, in place in `samples` (aligned,
-    // controlPeriod long); the phase advances unmodulated.
-    void readOscillator (float* samples, int length) noexcept;
-
 private:
     float stepFade (const PluckState& state) noexcept;
     void stepReleaseCountdown (int length) noexcept;

@@ -10,6 +10,9 @@
 #include "engine/Svf.h"
 #include "engine/Tan.h"
 #include "engine/Tanh.h"
+#include "reference/Glide.h"
+#include "reference/PinkNoise.h"
+#include "reference/RandomFloats.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -365,7 +368,7 @@ TEST (GlideLaw, StartAndStep)
         { 0.1f, 48000.0f, std::exp (-16.0 / (0.001 * 48000.0)) },         // floored at 1 ms
     };
     for (const auto& c : steps)
-        EXPECT_NEAR (6.0 - 1.0 * c.factor, glideStep (5.0f, 6.0f, c.portamento, c.sampleRate), 2.0e-6) << c.portamento;
+        EXPECT_NEAR (6.0 - 1.0 * c.factor, Reference::glideStep (5.0f, 6.0f, c.portamento, c.sampleRate), 2.0e-6) << c.portamento;
 }
 
 TEST (PhaseStep, IncrementsKeepTheirFractionAndNonFiniteOnesStop)
@@ -577,7 +580,7 @@ TEST (RandomFloatsDraws, FollowJuceRandomSingleAndInPairs)
         juce::Random single (seed);
         RandomFloats mine { (uint64_t) seed };
         for (int i = 0; i < 1000; ++i)
-            ASSERT_EQ (single.nextFloat(), mine.next()) << seed << " draw " << i;
+            ASSERT_EQ (single.nextFloat(), Reference::nextFloat (mine)) << seed << " draw " << i;
         EXPECT_EQ (single.getSeed(), (juce::int64) mine.seed);
 
         juce::Random paired (seed);
@@ -638,8 +641,8 @@ TEST (PinkNoiseLanes, EqualTwoScalarFilters)
         const float whiteA = 2.0f * random.nextFloat() - 1.0f;
         const float whiteB = i % 7 == 0 ? 0.0f : 2.0f * random.nextFloat() - 1.0f;
         const auto pink = pair.process (Quad { whiteA, whiteB, 0.0f, 0.0f });
-        ASSERT_EQ (a.process (whiteA), pink[0]) << i;
-        ASSERT_EQ (b.process (whiteB), pink[1]) << i;
+        ASSERT_EQ (Reference::pinkNoise (a, whiteA), pink[0]) << i;
+        ASSERT_EQ (Reference::pinkNoise (b, whiteB), pink[1]) << i;
     }
 
     PinkNoiseFilter storedA, storedB;
