@@ -54,22 +54,14 @@ float dampingFor (float resonance) noexcept
 
 static_assert (controlPeriod % 4 == 0, "whole registers of samples");
 
-float lowOutput (const Svf& f) noexcept
-{
-    return f.low;
-}
-
-float lowOutput (const SvfFolded& f) noexcept
-{
-    return f.low();
-}
-
-// The stages after the string over groups of four samples: the band-pass
-// (when on), the modulation depth * (string + 0.1 harmonics level amount),
-// the wave read at each phase so offset, sign * wave * amp * gain * 0.1
-// through the low-pass. Groups pass from stage to stage in registers; the
-// next group's band-pass comes before this group's low-pass, so the two
-// recursions run side by side. Filter is Svf or SvfFolded.
+// The stages after the string: the band-pass (when on), the modulation
+// depth * (string + 0.1 harmonics level amount), the wave read at each
+// phase so offset, sign * wave * amp * gain * 0.1 through the low-pass.
+// Whole groups of four pass from stage to stage in registers, the filters
+// folded; the next group's band-pass comes before this group's low-pass, so
+// the two recursions run side by side. A short last group runs sample by
+// sample through the filters' own steps, its modulations gathered into one
+// register for the wave read.
 struct Shaping
 {
     const float* harmonics;
@@ -83,77 +75,70 @@ struct Shaping
     float gain;
     bool preFiltered;
 
-    // samples[from ... to) in place: whole groups, or one short group.
-    template <bool whole, typename Filter>
-    void run (Filter& pre, Filter& post, float* samples, int from, int to) const noexcept
+    // samples[0 ... whole) in place, whole a multiple of four.
+    void groups (SvfFolded& pre, SvfFolded& post, float* samples, int whole) const noexcept
     {
-        Quad x = band<whole> (pre, samples + from, to - from);
-        for (int n = from; n < to; n += 4)
+        const auto bandGroup = [this, &pre] (const float* string) {
+            const float x0 = band (pre, string[0]);
+            const float x1 = band (pre, string[1]);
+            const float x2 = band (pre, string[2]);
+            const float x3 = band (pre, string[3]);
+            return Quad { x0, x1, x2, x3 };
+        };
+        Quad x = bandGroup (samples);
+        for (int n = 0; n < whole; n += 4)
         {
-            const int count = whole ? 4 : to - n;
-            const Quad input = oscillator<whole> (x, n, count);
-            if (n + 4 < to)
-                x = band<whole> (pre, samples + n + 4, to - n - 4);
-            const Quad y = lowPass (post, input, count);
-            if constexpr (whole)
-                storeQuad (samples + n, y);
-            else
-                for (int k = 0; k < count; ++k)
-                    samples[n + k] = y[k];
+            const Quad read = wave.read (loadQuad (phases + n),
+                                         modulation (x, loadQuad (harmonics + n), loadQuad (harmonicsLevel + n)));
+            const Quad input = waveInput (read, loadQuad (amp + n));
+            if (n + 4 < whole)
+                x = bandGroup (samples + n + 4);
+            post.process (input[0]);
+            const float y0 = post.low();
+            post.process (input[1]);
+            const float y1 = post.low();
+            post.process (input[2]);
+            const float y2 = post.low();
+            post.process (input[3]);
+            storeQuad (samples + n, Quad { y0, y1, y2, post.low() });
+        }
+    }
+
+    // samples[from ... from + count) in place, count below four.
+    void shortGroup (Svf& pre, Svf& post, float* samples, int from, int count) const noexcept
+    {
+        Quad offsets {};
+        for (int k = from; k < from + count; ++k)
+            offsets[k - from] = modulation (band (pre, samples[k]), harmonics[k], harmonicsLevel[k]);
+        const Quad read = wave.read (loadQuad (phases + from), offsets);
+        for (int k = from; k < from + count; ++k)
+        {
+            post.process (waveInput (read[k - from], amp[k]));
+            samples[k] = post.low;
         }
     }
 
 private:
-    // The first `count` samples from p (all four for whole groups), the
-    // other lanes zero.
-    template <bool whole>
-    static Quad load (const float* p, int count) noexcept
-    {
-        if constexpr (whole)
-            return loadQuad (p);
-        Quad q {};
-        for (int k = 0; k < count; ++k)
-            q[k] = p[k];
-        return q;
-    }
-
-    template <bool whole, typename Filter>
-    Quad band (Filter& pre, const float* string, int count) const noexcept
-    {
-        Quad x {};
-        for (int k = 0; k < (whole ? 4 : count); ++k)
-        {
-            if (preFiltered)
-            {
-                pre.process (string[k]);
-                x[k] = pre.normalisedBand();
-            }
-            else
-            {
-                x[k] = string[k];
-            }
-        }
-        return x;
-    }
-
-    template <bool whole>
-    Quad oscillator (Quad x, int n, int count) const noexcept
-    {
-        const Quad modulation = depth * (x + 0.1f * load<whole> (harmonics + n, count)
-                                                  * load<whole> (harmonicsLevel + n, count) * amount);
-        return sign * wave.read (loadQuad (phases + n), modulation) * load<whole> (amp + n, count) * gain * 0.1f;
-    }
-
     template <typename Filter>
-    static Quad lowPass (Filter& post, Quad input, int count) noexcept
+    float band (Filter& pre, float x) const noexcept
     {
-        Quad y {};
-        for (int k = 0; k < count; ++k)
-        {
-            post.process (input[k]);
-            y[k] = lowOutput (post);
-        }
-        return y;
+        if (! preFiltered)
+            return x;
+        pre.process (x);
+        return pre.normalisedBand();
+    }
+
+    // Value is a float or a register of lanes.
+    template <typename Value>
+    Value modulation (Value x, Value harmonic, Value level) const noexcept
+    {
+        return depth * (x + 0.1f * harmonic * level * amount);
+    }
+
+    template <typename Value>
+    Value waveInput (Value read, Value ampLevel) const noexcept
+    {
+        return sign * read * ampLevel * gain * 0.1f;
     }
 };
 
@@ -431,13 +416,19 @@ void PluckVoice::shapeString (float* samples, const float* harmonics, const floa
     {
         SvfFolded pre (preFilter);
         SvfFolded post (postFilter);
-        shaping.run<true> (pre, post, samples, 0, whole);
+        shaping.groups (pre, post, samples, whole);
         if (preFiltered)
             pre.store (preFilter);
         post.store (postFilter);
     }
     if (whole < length)
-        shaping.run<false> (preFilter, postFilter, samples, whole, length);
+    {
+        Svf pre = preFilter;
+        Svf post = postFilter;
+        shaping.shortGroup (pre, post, samples, whole, length - whole);
+        preFilter = pre;
+        postFilter = post;
+    }
 }
 
 // The phases of `length` samples from the current one, which advances
