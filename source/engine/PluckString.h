@@ -64,13 +64,7 @@ struct PluckString
             const int count = std::min (width, length - n);
             Value x {}, previous {}, drive {};
             gather (x, previous, drive, exciter + n, excitation + n, count);
-            storeGroup (samples + n, limitString (stringLoss * 0.5f * (previous + x) + drive));
-            for (int k = 0; k < count; ++k)
-            {
-                line[at] = samples[n + k];
-                if (++at >= size)
-                    at = 0;
-            }
+            emit (samples + n, limitString (stringLoss * 0.5f * (previous + x) + drive), count, at);
         }
     }
 
@@ -119,7 +113,26 @@ private:
         }
     }
 
-    static void storeGroup (float* p, float y) noexcept { *p = y; }
-    static void storeGroup (float* p, Quad y) noexcept { storeQuad (p, y); }
+    // The group's outputs into out[] and their first `count` into the line
+    // from position `at` on.
+    void emit (float* out, float y, int, int& at) noexcept
+    {
+        *out = y;
+        writeLine (at, y);
+    }
+
+    void emit (float* out, Quad y, int count, int& at) noexcept
+    {
+        storeQuad (out, y);
+        for (int k = 0; k < count; ++k)
+            writeLine (at, out[k]);
+    }
+
+    void writeLine (int& at, float y) noexcept
+    {
+        line[at] = y;
+        if (++at >= size)
+            at = 0;
+    }
 };
 } // namespace Dulo
