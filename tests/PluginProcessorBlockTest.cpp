@@ -2,6 +2,7 @@
 #include "ProcessorHarness.h"
 #include "ProcessorProbe.h"
 #include "SignalMeasure.h"
+#include "reference/PinkNoise.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -305,7 +306,7 @@ TEST (DuloProcessorBlock, PinkNoiseHasEqualPowerPerOctave)
     const int n = 1 << 17;
     std::vector<float> data ((size_t) n * 2, 0.0f);
     for (int i = 0; i < n; ++i)
-        data[(size_t) i] = pink.process (2.0f * random.nextFloat() - 1.0f);
+        data[(size_t) i] = Dulo::Reference::pinkNoise (pink, 2.0f * random.nextFloat() - 1.0f);
     juce::dsp::FFT (17).performFrequencyOnlyForwardTransform (data.data());
 
     const double binHz = 48000.0 / n;

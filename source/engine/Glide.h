@@ -30,16 +30,8 @@ inline float glideToward (float pitch, float targetPitch, float factor) noexcept
     return targetPitch + (pitch - targetPitch) * factor;
 }
 
-// One control period of the glide; no glide when P <= 0.
-inline float glideStep (float pitch, float targetPitch, float portamento, float sampleRate) noexcept
-{
-    if (! (portamento > 0.0f))
-        return targetPitch;
-    return glideToward (pitch, targetPitch, glideFactor (portamento, sampleRate));
-}
-
-// A voice's glide with its factor kept while portamento and rate stand still:
-// each control period steps as glideStep does.
+// A voice's glide, one control period per step, with its factor kept while
+// portamento and rate stand still; no glide when P <= 0.
 struct KeptGlide
 {
     float factor = 0.0f;

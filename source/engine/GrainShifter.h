@@ -64,20 +64,6 @@ struct GrainLanes
         }
     }
 
-    // Writes x[k] into line k and returns the four shifted samples.
-    Quad process (const std::array<float, 4>& x) noexcept
-    {
-        for (size_t k = 0; k < 4; ++k)
-            lines[k][writeIndex] = x[k];
-
-        const auto taps = locate (phase, splat ((float) writeIndex));
-        phase = advance (phase);
-        if (++writeIndex == size)
-            writeIndex = 0;
-
-        return mix (taps, readWrapping (taps.whole1), readWrapping (taps.whole2));
-    }
-
     // One stage of a pair of lattices over a stretch: lanes 0 and 1 take
     // inA[n], lanes 2 and 3 inB[n]; outA[n] is the mean of lanes 0 and 1,
     // outB[n] of lanes 2 and 3. Each output may be its input (same n).

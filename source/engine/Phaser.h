@@ -79,8 +79,6 @@ struct Phaser
         }
     }
 
-    float allpassChain (float x) noexcept { return allpassStages (coef, state, x); }
-
     static float allpassStages (const float (&c)[4], float (&s)[4], float x) noexcept
     {
         for (int k = 0; k < 4; ++k)

@@ -3,7 +3,9 @@
 #include "Glide.h"
 #include "Phase.h"
 #include "Pitch.h"
-#include "Tanh.h"
+#include "PluckString.h"
+#include "PluckWave.h"
+#include "SvfFolded.h"
 #include "WaveBank.h"
 
 #include <algorithm>
@@ -32,7 +34,6 @@ const Waveform& waveformFor (int wave) noexcept
 
 constexpr float exciterDecaySeconds = 0.009645f;
 constexpr float shortReleaseSeconds = 0.005f;
-constexpr float stringLoss = 0.999f;
 constexpr float outputScale = 0.8f;
 
 // Key-tracking curves over 0..10: 1 square, 2 inverse square, else linear.
@@ -53,95 +54,91 @@ float dampingFor (float resonance) noexcept
 
 static_assert (controlPeriod % 4 == 0, "whole registers of samples");
 
-// The string line read `loop` samples behind `write`: the position wrapped
-// into the line (once each way), then interpolated linearly toward the
-// sample after it, the line's first after its last.
-inline float readString (const float* line, int size, int write, float loop) noexcept
+// The stages after the string: the band-pass (when on), the modulation
+// depth * (string + 0.1 harmonics level amount), the wave read at each
+// phase so offset, sign * wave * amp * gain * 0.1 through the low-pass.
+// Whole groups of four pass from stage to stage in registers, the filters
+// folded; the next group's band-pass comes before this group's low-pass, so
+// the two recursions run side by side. A short last group runs sample by
+// sample through the filters' own steps, its modulations gathered into one
+// register for the wave read.
+struct Shaping
 {
-    float r = (float) write - loop;
-    if (r < 0.0f)
-        r += (float) size;
-    if (r >= (float) size)
-        r -= (float) size;
-    const int j = (int) r;
-    const int next = j + 1 < size ? j + 1 : 0;
-    return line[j] + (r - (float) j) * (line[next] - line[j]);
-}
+    const float* harmonics;
+    const float* harmonicsLevel;
+    const float* amp;
+    const float* phases;  // whole registers
+    PluckWave wave;
+    float sign;
+    float depth;
+    float amount;
+    float gain;
+    bool preFiltered;
 
-// A wave-table level and the next one, crossfaded. Four lanes read at a
-// phase plus a modulation in cycles: the offset phase's fraction (floor as
-// the truncation, one less where it rounded up, any value outside [0, 1)
-// as 0), its table position, each lane's two table samples read as one
-// pair, interpolated and crossfaded.
-struct Wave
-{
-    const float* table;
-    const float* nextTable;
-    float crossfade;
-
-    Quad read (Quad phases, Quad modulation) const noexcept
+    // samples[0 ... whole) in place, whole a multiple of four.
+    void groups (SvfFolded& pre, SvfFolded& post, float* samples, int whole) const noexcept
     {
-        const Quad q = phases + modulation;
-        const Quad truncated = toFloats (truncateToInts (q));
-        const Quad below = truncated - (Quad) ((QuadInts) (Quad {} + 1.0f) & (truncated > q));
-        // Adding zero turns the -0 of -0 minus its truncation into floor's +0.
-        const Quad u = (q - below) + 0.0f;
-        const Quad position = (Quad) ((QuadInts) (u * (float) WaveBank::cycleLength) & ((u >= 0.0f) & (u < 1.0f)));
-        const Quad last = Quad {} + ((float) WaveBank::cycleLength - 1.0f);
-        const QuadInts index = truncateToInts (position < last ? position : last);
-        const Quad frac = position - toFloats (index);
-
-        Quad s = WaveBank::interpolateLanes (table, index, frac);
-        if (crossfade > 0.0f)
+        const auto bandGroup = [this, &pre] (const float* string) {
+            const float x0 = band (pre, string[0]);
+            const float x1 = band (pre, string[1]);
+            const float x2 = band (pre, string[2]);
+            const float x3 = band (pre, string[3]);
+            return Quad { x0, x1, x2, x3 };
+        };
+        Quad x = bandGroup (samples);
+        for (int n = 0; n < whole; n += 4)
         {
-            const Quad high = WaveBank::interpolateLanes (nextTable, index, frac);
-            s = s + (high - s) * crossfade;
+            const Quad read = wave.read (loadQuad (phases + n),
+                                         modulation (x, loadQuad (harmonics + n), loadQuad (harmonicsLevel + n)));
+            const Quad input = waveInput (read, loadQuad (amp + n));
+            if (n + 4 < whole)
+                x = bandGroup (samples + n + 4);
+            post.process (input[0]);
+            const float y0 = post.low();
+            post.process (input[1]);
+            const float y1 = post.low();
+            post.process (input[2]);
+            const float y2 = post.low();
+            post.process (input[3]);
+            storeQuad (samples + n, Quad { y0, y1, y2, post.low() });
         }
-        return s;
-    }
-};
-
-// The filter's step with each integrator update's doubling folded into the
-// coefficients (2 (a + b c) = 2a + 2b c exactly): the same states bit for
-// bit, one multiplication fewer on the recursion's path.
-struct FoldedSvf
-{
-    float twoA1;
-    float twoA2;
-    float twoA3;
-    float halfK;
-    float ic1;
-    float ic2;
-    float in = 0.0f;
-    float twoBand = 0.0f;
-    float twoLow = 0.0f;
-
-    explicit FoldedSvf (const Svf& f) noexcept
-        : twoA1 (2.0f * f.a1), twoA2 (2.0f * f.a2), twoA3 (2.0f * f.a3), halfK (0.5f * f.k), ic1 (f.ic1eq), ic2 (f.ic2eq)
-    {
     }
 
-    void process (float x) noexcept
+    // samples[from ... from + count) in place, count below four.
+    void shortGroup (Svf& pre, Svf& post, float* samples, int from, int count) const noexcept
     {
-        const float d = x - ic2;
-        in = x;
-        twoBand = twoA1 * ic1 + twoA2 * d;
-        twoLow = ((ic2 + ic2) + twoA2 * ic1) + twoA3 * d;
-        ic1 = twoBand - ic1;
-        ic2 = twoLow - ic2;
+        Quad offsets {};
+        for (int k = from; k < from + count; ++k)
+            offsets[k - from] = modulation (band (pre, samples[k]), harmonics[k], harmonicsLevel[k]);
+        const Quad read = wave.read (loadQuad (phases + from), offsets);
+        for (int k = from; k < from + count; ++k)
+        {
+            post.process (waveInput (read[k - from], amp[k]));
+            samples[k] = post.low;
+        }
     }
 
-    float low() const noexcept { return 0.5f * twoLow; }
-    float normalisedBand() const noexcept { return halfK * twoBand; }
-
-    // Hands the states and the last sample's outputs back to the filter.
-    void store (Svf& f) const noexcept
+private:
+    template <typename Filter>
+    float band (Filter& pre, float x) const noexcept
     {
-        f.ic1eq = ic1;
-        f.ic2eq = ic2;
-        f.low = low();
-        f.band = 0.5f * twoBand;
-        f.high = in - f.k * f.band - f.low;
+        if (! preFiltered)
+            return x;
+        pre.process (x);
+        return pre.normalisedBand();
+    }
+
+    // Value is a float or a register of lanes.
+    template <typename Value>
+    Value modulation (Value x, Value harmonic, Value level) const noexcept
+    {
+        return depth * (x + 0.1f * harmonic * level * amount);
+    }
+
+    template <typename Value>
+    Value waveInput (Value read, Value ampLevel) const noexcept
+    {
+        return sign * read * ampLevel * gain * 0.1f;
     }
 };
 
@@ -460,107 +457,28 @@ int PluckVoice::stepEnvelopeDelay (int length) noexcept
     return waiting;
 }
 
-// The string: the loop output, read with linear interpolation `loopLength`
-// samples back, averaged with the previous one, damped, fed the enveloped
-// exciter and soft-limited, then written back. When the loop is long enough
-// for every read of four samples to lie behind their first write, the
-// string runs four samples at a time; otherwise sample by sample.
+// The string (PluckString.h), four samples at a time when the loop is long
+// enough for every read of four samples to lie behind their first write,
+// otherwise sample by sample.
 void PluckVoice::renderString (float* samples, const float* exciter, int length) noexcept
 {
     float excitation[controlPeriod];
     exciterEnv.tick (excitation, length);
+    PluckString string { stringLine.data(), (int) stringLine.size(), loopLength, tone, stringWrite, lastRead };
     if (loopLength >= 6.0f)
-        renderStringAhead (samples, exciter, excitation, length);
+        string.render<Quad> (samples, exciter, excitation, length);
     else
-        renderStringSerially (samples, exciter, excitation, length);
+        string.render<float> (samples, exciter, excitation, length);
+    stringWrite = string.write;
+    lastRead = string.last;
 }
 
-// Four samples at a time: their reads and drives, built into registers,
-// then the limiter on the four lanes, then their writes.
-void PluckVoice::renderStringAhead (float* samples, const float* exciter, const float* excitation, int length) noexcept
-{
-    float* const line = stringLine.data();
-    const int size = (int) stringLine.size();
-    const float loop = loopLength;
-    const float gain = tone;
-    int write = stringWrite;
-    int at = stringWrite;
-    const auto read = [&] {
-        const float x = readString (line, size, write, loop);
-        if (++write >= size)
-            write = 0;
-        return x;
-    };
-
-    float last = lastRead;
-    for (int n = 0; n < length; n += 4)
-    {
-        Quad x {}, previous {}, drive {};
-        if (length - n >= 4)
-        {
-            const float x0 = read();
-            const float x1 = read();
-            const float x2 = read();
-            const float x3 = read();
-            x = Quad { x0, x1, x2, x3 };
-            previous = Quad { last, x0, x1, x2 };
-            last = x3;
-            drive = 0.1f * loadQuad (exciter + n) * gain * loadQuad (excitation + n);
-        }
-        else
-        {
-            for (int k = 0; k < length - n; ++k)
-            {
-                previous[k] = last;
-                x[k] = last = read();
-                drive[k] = 0.1f * exciter[n + k] * gain * excitation[n + k];
-            }
-        }
-        storeQuad (samples + n, 10.0f * tanhFastQuad (0.1f * (stringLoss * 0.5f * (previous + x) + drive)));
-        for (int k = 0; k < std::min (4, length - n); ++k)
-        {
-            line[at] = samples[n + k];
-            if (++at >= size)
-                at = 0;
-        }
-    }
-    stringWrite = write;
-    lastRead = last;
-}
-
-void PluckVoice::renderStringSerially (float* samples, const float* exciter, const float* excitation,
-                                       int length) noexcept
-{
-    float* line = stringLine.data();
-    const int size = (int) stringLine.size();
-    const float loop = loopLength;
-    const float gain = tone;
-    int write = stringWrite;
-    float last = lastRead;
-    for (int n = 0; n < length; ++n)
-    {
-        const float x = readString (line, size, write, loop);
-
-        const float drive = 0.1f * exciter[n] * gain * excitation[n];
-        const float y = 10.0f * tanhFast (0.1f * (stringLoss * 0.5f * (last + x) + drive));
-        last = x;
-        line[write] = y;
-        if (++write >= size)
-            write = 0;
-        samples[n] = y;
-    }
-    stringWrite = write;
-    lastRead = last;
-}
-
-// The string's stretch four samples at a time through the band-pass (when
-// on), the oscillator's phase modulation in cycles (the string plus the
-// enveloped harmonics signal, scaled by the velocity), the wave read, and
-// the enveloped wave through the key-tracked low-pass. Whole groups pass
-// from stage to stage in registers and the filter states stay in locals;
-// the next group's band-pass comes before this group's low-pass, so the two
-// recursions run side by side, each in its folded form. A short last group
-// goes sample by sample.
+// The string's stretch through the band-pass (when on), the oscillator's
+// phase modulation in cycles (the string plus the enveloped harmonics
+// signal, scaled by the velocity), the wave read, and the enveloped wave
+// through the key-tracked low-pass (Shaping). Whole groups of four run the
+// filters in their folded form, held in locals; a short last group runs
+// them one sample at a time through their own steps.
 // The pitch transient's envelope ticks along.
 void PluckVoice::shapeString (float* samples, const float* harmonics, const float* amp, float sign, bool preFiltered,
                               int length) noexcept
@@ -572,81 +490,26 @@ void PluckVoice::shapeString (float* samples, const float* harmonics, const floa
     alignas (16) float phases[controlPeriod];
     stepPhases (phases, samples, length);
 
-    FoldedSvf pre (preFilter);
-    FoldedSvf post (postFilter);
-    const auto band = [&pre, preFiltered] (float x) {
-        if (! preFiltered)
-            return x;
-        pre.process (x);
-        return pre.normalisedBand();
-    };
-    const float depth = 0.1f * velocity;
-    const float amount = harmonicsAmount;
-    const float gain = volume;
-    const Wave wave { table, nextTable, crossfade };
-    const auto bandGroup = [&band] (Quad string) {
-        const float x0 = band (string[0]);
-        const float x1 = band (string[1]);
-        const float x2 = band (string[2]);
-        const float x3 = band (string[3]);
-        return Quad { x0, x1, x2, x3 };
-    };
+    const Shaping shaping { harmonics, harmonicsLevel, amp, phases, PluckWave { table, nextTable, crossfade },
+                            sign, 0.1f * velocity, harmonicsAmount, volume, preFiltered };
     const int whole = length / 4 * 4;
-    Quad x = whole > 0 ? bandGroup (loadQuad (samples)) : Quad {};
-    for (int n = 0; n < whole; n += 4)
-    {
-        const Quad modulation = depth * (x + 0.1f * loadQuad (harmonics + n) * loadQuad (harmonicsLevel + n) * amount);
-        const Quad input = sign * wave.read (loadQuad (phases + n), modulation) * loadQuad (amp + n) * gain * 0.1f;
-        if (n + 4 < whole)
-            x = bandGroup (loadQuad (samples + n + 4));
-        post.process (input[0]);
-        const float y0 = post.low();
-        post.process (input[1]);
-        const float y1 = post.low();
-        post.process (input[2]);
-        const float y2 = post.low();
-        post.process (input[3]);
-        storeQuad (samples + n, Quad { y0, y1, y2, post.low() });
-    }
     if (whole > 0)
     {
+        SvfFolded pre (preFilter);
+        SvfFolded post (postFilter);
+        shaping.groups (pre, post, samples, whole);
         if (preFiltered)
             pre.store (preFilter);
         post.store (postFilter);
     }
     if (whole < length)
-        shapeLastGroup (samples + whole, harmonics + whole, harmonicsLevel + whole, amp + whole, phases + whole, sign,
-                        preFiltered, length - whole);
-}
-
-// Fewer than four samples of shapeString's stages, one by one through the
-// filters' own steps.
-void PluckVoice::shapeLastGroup (float* samples, const float* harmonics, const float* harmonicsLevel, const float* amp,
-                                 const float* phases, float sign, bool preFiltered, int count) noexcept
-{
-    Svf pre = preFilter;
-    Svf post = postFilter;
-    const float depth = 0.1f * velocity;
-    Quad modulation {};
-    for (int k = 0; k < count; ++k)
     {
-        float x = samples[k];
-        if (preFiltered)
-        {
-            pre.process (x);
-            x = pre.normalisedBand();
-        }
-        modulation[k] = depth * (x + 0.1f * harmonics[k] * harmonicsLevel[k] * harmonicsAmount);
-    }
-    const Quad w = Wave { table, nextTable, crossfade }.read (loadQuad (phases), modulation);
-    for (int k = 0; k < count; ++k)
-    {
-        post.process (sign * w[k] * amp[k] * volume * 0.1f);
-        samples[k] = post.low;
-    }
-    if (preFiltered)
+        Svf pre = preFilter;
+        Svf post = postFilter;
+        shaping.shortGroup (pre, post, samples, whole, length - whole);
         preFilter = pre;
-    postFilter = post;
+        postFilter = post;
+    }
 }
 
 // The phases of `length` samples from the current one, which advances
@@ -664,16 +527,6 @@ void PluckVoice::stepPhases (float* phases, float* samples, int length) noexcept
     phase = p;
     for (int n = length; n < padded; ++n)
         phases[n] = samples[n] = 0.0f;
-}
-
-// The phases step first; then the wave is read a register at a time.
-void PluckVoice::readOscillator (float* samples, int length) noexcept
-{
-    alignas (16) float phases[controlPeriod];
-    stepPhases (phases, samples, length);
-    const Wave wave { table, nextTable, crossfade };
-    for (int n = 0; n < length; n += 4)
-        storeQuad (samples + n, wave.read (loadQuad (phases + n), loadQuad (samples + n)));
 }
 
 // Adds the stretch into the output: its first sample at `firstGain`, the

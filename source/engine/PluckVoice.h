@@ -105,11 +105,6 @@ struct PluckVoice
     // ends, clearing `active`.
     void render (float* out, int start, int count, const PluckState& state) noexcept;
 
-    // Reads the wave at the phase offset by each of `length` (at most
-    // controlPeriod) modulations in cycles, in place in `samples` (aligned,
-    // controlPeriod long); the phase advances unmodulated.
-    void readOscillator (float* samples, int length) noexcept;
-
 private:
     bool fading() const noexcept { return fadeCount >= 1; }
     void schedule (int newNote, float newVelocity, float glideFrom) noexcept;
@@ -121,12 +116,8 @@ private:
     void updateControl (int i, const PluckState& state, float sampleRate) noexcept;
     int stepEnvelopeDelay (int length) noexcept;
     void renderString (float* samples, const float* exciter, int length) noexcept;
-    void renderStringAhead (float* samples, const float* exciter, const float* excitation, int length) noexcept;
-    void renderStringSerially (float* samples, const float* exciter, const float* excitation, int length) noexcept;
     void shapeString (float* samples, const float* harmonics, const float* amp, float sign, bool preFiltered,
                       int length) noexcept;
-    void shapeLastGroup (float* samples, const float* harmonics, const float* harmonicsLevel, const float* amp,
-                         const float* phases, float sign, bool preFiltered, int count) noexcept;
     void stepPhases (float* phases, float* samples, int length) noexcept;
     void addOutput (float* out, const float* samples, float firstGain, int length) noexcept;
 };

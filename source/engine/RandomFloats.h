@@ -7,26 +7,20 @@ namespace Dulo
 {
 // juce::Random's nextFloat inline, on a seed the caller holds in a local:
 // the 48-bit linear congruential step s = (s * 0x5deece66d + 11) mod 2^48,
-// whose bits 16..47 over 2^32 give the value, held below 1. A pair of draws
-// takes both seeds from the one before them (the second by the step applied
-// twice, its multiplier and increment composed), so the draws do not wait on
-// each other.
+// whose bits 16..47 over 2^32 give the value, held below 1. Draws come in
+// pairs, each taking both seeds from the one before them (the second by the
+// step applied twice, its multiplier and increment composed), so the draws
+// do not wait on each other.
 struct RandomFloats
 {
     uint64_t seed = 0;
 
-    float next() noexcept
-    {
-        seed = (seed * multiplier + increment) & mask;
-        return toFloat (seed);
-    }
-
     void nextPair (float& first, float& second) noexcept
     {
         const uint64_t s = seed;
-        first = toFloat ((s * multiplier + increment) & mask);
+        first = valueOf ((s * multiplier + increment) & mask);
         seed = (s * multiplierTwice + incrementTwice) & mask;
-        second = toFloat (seed);
+        second = valueOf (seed);
     }
 
     static constexpr uint64_t mask = (uint64_t (1) << 48) - 1;
@@ -35,8 +29,8 @@ struct RandomFloats
     static constexpr uint64_t multiplierTwice = (multiplier * multiplier) & mask;
     static constexpr uint64_t incrementTwice = (multiplier * increment + increment) & mask;
 
-private:
-    static float toFloat (uint64_t s) noexcept
+    // A seed's value: its bits 16..47 over 2^32, held below 1.
+    static float valueOf (uint64_t s) noexcept
     {
         const float f = (float) (uint32_t) (s >> 16) / 4294967296.0f;
         return f == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : f;

@@ -24,26 +24,10 @@ inline Value sinPi (Value x) noexcept
 // a = 6.2831855 phase that std::sin would be given: y = a less the nearest
 // multiple of pi (in a float part and a remainder, both exact multiples),
 // so |y| <= pi / 2, then sin (y) by its Taylor series through y^13, negated
-// for the odd multiple. Branch-free, so loops of it vectorise.
-inline float sinTwoPi (float phase) noexcept
-{
-    const float a = 6.2831855f * phase;
-    const float multiple = (a >= 1.5707964f ? 1.0f : 0.0f) + (a >= 4.712389f ? 1.0f : 0.0f);
-    const float hi = multiple * 3.1415927f;
-    const float lo = multiple * -8.74227766e-8f;
-    const float y = (a - hi) - lo;
-    const float t = y * y;
-    const float s = y
-                    + y * t
-                          * (-1.0f / 6.0f
-                             + t * (1.0f / 120.0f
-                                    + t * (-1.0f / 5040.0f
-                                           + t * (1.0f / 362880.0f + t * (-1.0f / 39916800.0f + t * (1.0f / 6227020800.0f))))));
-    return multiple == 1.0f ? -s : s;
-}
-// sinTwoPi of four phases as lanes: lane by lane the same operations in the
-// same order, the multiple of pi taken from the two comparisons' masks and
-// the odd multiple's negation as a flip of the sign bit.
+// for the odd multiple. Four phases as lanes, each lane the same float
+// operations in the same order: the multiple of pi taken from the two
+// comparisons' masks and the odd multiple's negation as a flip of the sign
+// bit. Branch-free; one phase alone runs in a register's first lane.
 inline Quad sinTwoPi (Quad phase) noexcept
 {
     const Quad a = splat (6.2831855f) * phase;
@@ -64,5 +48,10 @@ inline Quad sinTwoPi (Quad phase) noexcept
                                                      + t * (splat (-1.0f / 39916800.0f) + t * splat (1.0f / 6227020800.0f))))));
     const QuadInts odd = first & ~second;
     return (Quad) ((QuadInts) s ^ (odd & (QuadInts) splat (-0.0f)));
+}
+
+inline float sinTwoPi (float phase) noexcept
+{
+    return sinTwoPi (splat (phase))[0];
 }
 } // namespace Dulo

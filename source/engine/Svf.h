@@ -8,8 +8,46 @@ namespace Dulo
 {
 // Trapezoidal state-variable filter: g = tan(pi fc / sr), k = 1/Q,
 // a1 = 1 / (1 + g (g + k)), a2 = g a1, a3 = g a2, two integrator states.
+// Each step: d = x - ic2, band = a1 ic1 + a2 d, low = ic2 + a2 ic1 + a3 d,
+// then ic1 = 2 band - ic1 and ic2 = 2 low - ic2; high = x - k band - low.
 // Low, band and high outputs; k * band is the band-pass with unity gain at
 // the cutoff. The cutoff is held between 10 Hz and 0.45 sr.
+//
+// svfStep is that step on plain values, a float or a register of float
+// lanes (each lane the float's operations). Folded, it takes the
+// coefficients doubled (2 a1, 2 a2, 2 a3) and gives the outputs doubled:
+// each integrator update's doubling folded into the coefficients
+// (2 (a + b c) = 2a + 2b c exactly), the same states bit for bit with one
+// multiplication fewer on the recursion's path.
+template <typename Value>
+struct SvfOutputs
+{
+    Value band;
+    Value low;
+};
+
+template <bool folded = false, typename Value, typename Coefficient>
+inline SvfOutputs<Value> svfStep (Coefficient a1, Coefficient a2, Coefficient a3, Value& ic1, Value& ic2,
+                                  Value x) noexcept
+{
+    const Value d = x - ic2;
+    const Value bp = a1 * ic1 + a2 * d;
+    if constexpr (folded)
+    {
+        const Value lp = ((ic2 + ic2) + a2 * ic1) + a3 * d;
+        ic1 = bp - ic1;
+        ic2 = lp - ic2;
+        return { bp, lp };
+    }
+    else
+    {
+        const Value lp = ic2 + a2 * ic1 + a3 * d;
+        ic1 = 2.0f * bp - ic1;
+        ic2 = 2.0f * lp - ic2;
+        return { bp, lp };
+    }
+}
+
 struct Svf
 {
     float g = 0.0f;
@@ -47,14 +85,19 @@ struct Svf
 
     void process (float x) noexcept
     {
-        const float d = x - ic2eq;
-        const float bp = a1 * ic1eq + a2 * d;
-        const float lp = ic2eq + a2 * ic1eq + a3 * d;
-        ic1eq = 2.0f * bp - ic1eq;
-        ic2eq = 2.0f * lp - ic2eq;
-        low = lp;
-        band = bp;
-        high = x - k * bp - lp;
+        const auto out = svfStep (a1, a2, a3, ic1eq, ic2eq, x);
+        resume (ic1eq, ic2eq, x, out.band, out.low);
+    }
+
+    // Takes the states and the last step's input and outputs from steps run
+    // elsewhere (in lanes, or folded) on this filter's tuning.
+    void resume (float ic1, float ic2, float x, float lastBand, float lastLow) noexcept
+    {
+        ic1eq = ic1;
+        ic2eq = ic2;
+        low = lastLow;
+        band = lastBand;
+        high = x - k * lastBand - lastLow;
     }
 
     float normalisedBand() const noexcept { return k * band; }

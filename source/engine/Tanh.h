@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exp2.h"
+#include "Exp2Lanes.h"
 #include "Quad.h"
 
 #include <algorithm>
@@ -23,21 +24,6 @@ inline float tanhFast (float x) noexcept
     }
     const float e = (float) exp2Double ((double) std::min (2.0f * a, 100.0f) * 1.4426950408889634);
     return std::copysign (1.0f - 2.0f / (e + 1.0f), x);
-}
-
-// exp2Double on two double lanes, operation for operation: the same k and
-// remainder, the same table entry with k << 47 added, the same cubic.
-inline DoublePair exp2DoublePair (DoublePair x) noexcept
-{
-    constexpr double shift = 0x1.8p47;
-    const DoublePair kd = x + shift;
-    const auto k = (DoublePairBits) kd;
-    const DoublePair r = x - (kd - shift);
-    const DoublePairBits entry { exp2Table[k[0] % 32], exp2Table[k[1] % 32] };
-    const auto scale = (DoublePair) (entry + (k << 47));
-    const DoublePair z = 0x1.c6af84b912394p-5 * r + 0x1.ebfce50fac4f3p-3;
-    const DoublePair y = z * (r * r) + (0x1.62e42ff0c52d6p-1 * r + 1.0);
-    return y * scale;
 }
 
 // tanhFast on four lanes, the same value bit for bit: its series where every

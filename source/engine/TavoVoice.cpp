@@ -29,7 +29,7 @@ constexpr float vibratoFadeSeconds = 0.15f;
 // and 3 the first (each pair alike, so one shuffle builds the next input
 // from the last band and the noise sample). Each step filters noise sample n
 // in the first filter and the first's normalised band of sample n - 1 in the
-// second, with Svf::process's operations. The first filter takes the first
+// second, with svfStep's operations. The first filter takes the first
 // sample alone, the second the last.
 struct SerialBandPasses
 {
@@ -52,11 +52,9 @@ struct SerialBandPasses
     float step (float noise) noexcept
     {
         x = pairUp (band, Quad { noise });
-        const Quad d = x - ic2;
-        bp = a1 * ic1 + a2 * d;
-        lp = ic2 + a2 * ic1 + a3 * d;
-        ic1 = 2.0f * bp - ic1;
-        ic2 = 2.0f * lp - ic2;
+        const auto out = svfStep (a1, a2, a3, ic1, ic2, x);
+        bp = out.band;
+        lp = out.low;
         band = k * bp;
         return band[0];
     }
@@ -67,13 +65,8 @@ struct SerialBandPasses
     {
         if (steps > 0)
         {
-            first.ic1eq = ic1[2];
-            first.ic2eq = ic2[2];
-            first.low = lp[2];
-            first.band = bp[2];
-            first.high = x[2] - first.k * bp[2] - lp[2];
-            second.ic1eq = ic1[0];
-            second.ic2eq = ic2[0];
+            first.resume (ic1[2], ic2[2], x[2], bp[2], lp[2]);
+            second.resume (ic1[0], ic2[0], x[0], bp[0], lp[0]);
         }
         second.process (band[2]);
         return second.normalisedBand();

@@ -54,18 +54,5 @@ struct WaveBank
     // this frequency (5 % headroom), with a crossfade toward the next level
     // in the lower half of each level's octave so the blend is continuous.
     static LevelChoice chooseLevel (float frequency, float sampleRate) noexcept;
-
-    // Linear interpolation at index + frac (index 0..2047, frac in [0, 1)),
-    // blended toward the next level when crossfade is above 0.
-    static float read (const float* table, const float* nextTable, float crossfade, int index, float frac) noexcept
-    {
-        float s = table[index] + frac * (table[index + 1] - table[index]);
-        if (crossfade > 0.0f)
-        {
-            const float n = nextTable[index] + frac * (nextTable[index + 1] - nextTable[index]);
-            s += crossfade * (n - s);
-        }
-        return s;
-    }
 };
 } // namespace Dulo

@@ -1,5 +1,6 @@
 #include "engine/Envelope.h"
 #include "engine/Exp2.h"
+#include "engine/Exp2Lanes.h"
 #include "engine/Glide.h"
 #include "engine/Phase.h"
 #include "engine/PinkNoise.h"
@@ -9,6 +10,9 @@
 #include "engine/Svf.h"
 #include "engine/Tan.h"
 #include "engine/Tanh.h"
+#include "reference/Glide.h"
+#include "reference/PinkNoise.h"
+#include "reference/RandomFloats.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -364,7 +368,7 @@ TEST (GlideLaw, StartAndStep)
         { 0.1f, 48000.0f, std::exp (-16.0 / (0.001 * 48000.0)) },         // floored at 1 ms
     };
     for (const auto& c : steps)
-        EXPECT_NEAR (6.0 - 1.0 * c.factor, glideStep (5.0f, 6.0f, c.portamento, c.sampleRate), 2.0e-6) << c.portamento;
+        EXPECT_NEAR (6.0 - 1.0 * c.factor, Reference::glideStep (5.0f, 6.0f, c.portamento, c.sampleRate), 2.0e-6) << c.portamento;
 }
 
 TEST (PhaseStep, IncrementsKeepTheirFractionAndNonFiniteOnesStop)
@@ -527,6 +531,33 @@ TEST (FastFunctions, Exp2MatchesTheLibrary)
     }
 }
 
+// The pair form equals exp2Double bit for bit in both lanes, each lane on
+// its own argument: over a sweep past the audible range, either side of the
+// 1/64 steps where the table entry changes, at the range's ends and for NaN.
+TEST (FastFunctions, Exp2LanesEqualTheScalarExp2)
+{
+    std::vector<double> xs { 0.0, -0.0, -900.0, 900.0, 999.0, -999.0 };
+    for (int k = -1280; k <= 1280; ++k)
+    {
+        const double step = (double) k / 64.0;
+        xs.insert (xs.end(), { std::nextafter (step, -100.0), step, std::nextafter (step, 100.0) });
+    }
+    for (int n = -40000; n <= 40000; ++n)
+        xs.push_back ((double) n * 0.00317);
+
+    for (size_t i = 0; i + 1 < xs.size(); ++i)
+    {
+        const DoublePair x { xs[i], xs[(i * 7919) % xs.size()] };
+        const DoublePair y = exp2DoublePair (x);
+        for (int lane = 0; lane < 2; ++lane)
+            ASSERT_EQ (exp2Double (x[lane]), y[lane]) << x[lane] << " in lane " << lane;
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const DoublePair y = exp2DoublePair (DoublePair { nan, 1.5 });
+    EXPECT_TRUE (std::isnan (y[0]));
+    EXPECT_EQ (exp2Double (1.5), y[1]);
+}
+
 // The inline draws follow juce::Random from the same seed, single and in
 // pairs, including a seed whose next value is held below 1.
 TEST (RandomFloatsDraws, FollowJuceRandomSingleAndInPairs)
@@ -549,7 +580,7 @@ TEST (RandomFloatsDraws, FollowJuceRandomSingleAndInPairs)
         juce::Random single (seed);
         RandomFloats mine { (uint64_t) seed };
         for (int i = 0; i < 1000; ++i)
-            ASSERT_EQ (single.nextFloat(), mine.next()) << seed << " draw " << i;
+            ASSERT_EQ (single.nextFloat(), Reference::nextFloat (mine)) << seed << " draw " << i;
         EXPECT_EQ (single.getSeed(), (juce::int64) mine.seed);
 
         juce::Random paired (seed);
@@ -610,8 +641,8 @@ TEST (PinkNoiseLanes, EqualTwoScalarFilters)
         const float whiteA = 2.0f * random.nextFloat() - 1.0f;
         const float whiteB = i % 7 == 0 ? 0.0f : 2.0f * random.nextFloat() - 1.0f;
         const auto pink = pair.process (Quad { whiteA, whiteB, 0.0f, 0.0f });
-        ASSERT_EQ (a.process (whiteA), pink[0]) << i;
-        ASSERT_EQ (b.process (whiteB), pink[1]) << i;
+        ASSERT_EQ (Reference::pinkNoise (a, whiteA), pink[0]) << i;
+        ASSERT_EQ (Reference::pinkNoise (b, whiteB), pink[1]) << i;
     }
 
     PinkNoiseFilter storedA, storedB;

@@ -27,7 +27,8 @@ const float startPhasesB[] = { 0.07f, 0.24f, 0.41f, 0.58f, 0.75f, 0.92f };
 
 
 // One shifter's case run in all four lanes of a GrainLanes, a sample at a
-// time; every lane must give the same output.
+// time as a stretch of one: both pairs of lanes must give the same output
+// and every lane the same phase.
 struct FourLanes
 {
     std::array<GrainShifter, 4> shifters;
@@ -43,14 +44,13 @@ struct FourLanes
     float process (float x, float ratio)
     {
         GrainLanes lanes ({ &shifters[0], &shifters[1], &shifters[2], &shifters[3] }, { ratio, ratio, ratio, ratio });
-        const auto y = lanes.process ({ x, x, x, x });
+        float first = 0.0f, second = 0.0f;
+        lanes.processPairs (&x, &x, &first, &second, 1);
         lanes.store();
+        EXPECT_EQ (first, second);
         for (size_t k = 1; k < 4; ++k)
-        {
-            EXPECT_EQ (y[0], y[k]) << "lane " << k;
             EXPECT_EQ (shifters[0].phase, shifters[k].phase) << "lane " << k;
-        }
-        return y[0];
+        return first;
     }
 };
 

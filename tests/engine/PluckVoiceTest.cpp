@@ -5,6 +5,9 @@
 #include "engine/PluckVoice.h"
 #include "engine/Tanh.h"
 #include "engine/WaveBank.h"
+#include "reference/Glide.h"
+#include "reference/PluckVoice.h"
+#include "reference/WaveBank.h"
 
 #include <gtest/gtest.h>
 
@@ -834,7 +837,7 @@ TEST_F (PluckVoiceTest, KeptGlideFactorFollowsPortamentoAndRate)
         state.portamento = t.portamento;
         state.sampleRate = t.sampleRate;
         v.targetPitch = moved % 2 == 0 ? notePitch (72) : notePitch (40);
-        const float expected = glideStep (v.pitch, v.targetPitch, t.portamento, (float) t.sampleRate);
+        const float expected = Reference::glideStep (v.pitch, v.targetPitch, t.portamento, (float) t.sampleRate);
         const float before = v.pitch;
         render (v, state, controlPeriod);
         EXPECT_EQ (bitsOf (expected), bitsOf (v.pitch));
@@ -1007,7 +1010,7 @@ TEST_F (PluckVoiceTest, OscillatorLanesReadAsTheExactScalarRead)
         const float u = q - std::floor (q);
         const float position = u >= 0.0f && u < 1.0f ? u * (float) WaveBank::cycleLength : 0.0f;
         const int j = std::clamp ((int) position, 0, WaveBank::cycleLength - 1);
-        return WaveBank::read (v.table, v.nextTable, v.crossfade, j, position - (float) j);
+        return Reference::readWave (v.table, v.nextTable, v.crossfade, j, position - (float) j);
     };
 
     // Rising tables that start at -0, on which a -0 fraction part in place of
@@ -1050,7 +1053,7 @@ TEST_F (PluckVoiceTest, OscillatorLanesReadAsTheExactScalarRead)
                             exact.phase -= 1.0f;
                     }
 
-                    v.readOscillator (samples, n);
+                    Reference::readOscillator (v, samples, n);
                     for (int k = 0; k < n; ++k)
                         EXPECT_EQ (bitsOf (expected[(size_t) k]), bitsOf (samples[k])) << "modulation " << modulations[first + k];
                     EXPECT_EQ (exact.phase, v.phase);

@@ -5,6 +5,7 @@
 #include "engine/Pitch.h"
 #include "engine/TavoVoice.h"
 #include "engine/WaveBank.h"
+#include "reference/Glide.h"
 
 #include <gtest/gtest.h>
 
@@ -429,7 +430,7 @@ TEST_F (TavoVoiceTest, GlideFollowsChangedSettingsBetweenBlocks)
         state.sampleRate = block.sampleRate;
         const int ticks = 3;
         for (int t = 0; t < ticks; ++t)
-            expected = glideStep (expected, notePitch (72), block.portamento, (float) block.sampleRate);
+            expected = Reference::glideStep (expected, notePitch (72), block.portamento, (float) block.sampleRate);
         render (voice, state, ticks * controlPeriod);
         EXPECT_EQ (expected, voice.pitch) << block.portamento << " at " << block.sampleRate;
         if (block.portamento > 0.0f)

@@ -1,4 +1,5 @@
 #include "engine/WaveBank.h"
+#include "reference/WaveBank.h"
 
 #include <gtest/gtest.h>
 
@@ -348,7 +349,7 @@ TEST (WaveBankRead, InterpolatesAndCrossfadesTowardTheNextLevel)
     {
         // With no crossfade the next level must not be read at all.
         const float* next = c.crossfade > 0.0f ? nextTable : unreadable;
-        EXPECT_FLOAT_EQ (c.expected, WaveBank::read (table, next, c.crossfade, c.index, c.frac))
+        EXPECT_FLOAT_EQ (c.expected, Dulo::Reference::readWave (table, next, c.crossfade, c.index, c.frac))
             << "index " << c.index << " frac " << c.frac << " crossfade " << c.crossfade;
     }
 }
@@ -358,7 +359,7 @@ TEST (WaveBankRead, LastIndexInterpolatesTowardSampleZeroThroughTheGuard)
     const float* saw = bank().levelData (1, 0);
     const float* next = bank().levelData (1, 1);
     const float expected = 0.5f * (saw[cycle - 1] + saw[0]);
-    EXPECT_FLOAT_EQ (expected, WaveBank::read (saw, next, 0.0f, cycle - 1, 0.5f));
+    EXPECT_FLOAT_EQ (expected, Dulo::Reference::readWave (saw, next, 0.0f, cycle - 1, 0.5f));
     const float expectedNext = 0.5f * (next[cycle - 1] + next[0]);
-    EXPECT_FLOAT_EQ (0.5f * (expected + expectedNext), WaveBank::read (saw, next, 0.5f, cycle - 1, 0.5f));
+    EXPECT_FLOAT_EQ (0.5f * (expected + expectedNext), Dulo::Reference::readWave (saw, next, 0.5f, cycle - 1, 0.5f));
 }
