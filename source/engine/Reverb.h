@@ -87,7 +87,7 @@ public:
             for (int i = 0; i < n; ++i)
                 s.input[i] = (l[i] + r[i]) * gain;
 
-            runCombsAndAllPasses<2> (s, n);
+            runCombsAndAllPasses (s, n);
             fill (dryGain, s.dry, n);
             fill (wetGain1, s.wet1, n);
             fill (wetGain2, s.wet2, n);
@@ -98,25 +98,6 @@ public:
                 l[i] = outL * s.wet1[i] + outR * s.wet2[i] + l[i] * s.dry[i];
                 r[i] = outR * s.wet1[i] + outL * s.wet2[i] + r[i] * s.dry[i];
             }
-        }
-    }
-
-    // The left channel's lines only; the second wet gain stands still.
-    void processMono (float* samples, int numSamples) noexcept
-    {
-        for (int start = 0; start < numSamples; start += chunk)
-        {
-            const int n = std::min (chunk, numSamples - start);
-            float* x = samples + start;
-            Stretch s;
-            for (int i = 0; i < n; ++i)
-                s.input[i] = x[i] * gain;
-
-            runCombsAndAllPasses<1> (s, n);
-            fill (dryGain, s.dry, n);
-            fill (wetGain1, s.wet1, n);
-            for (int i = 0; i < n; ++i)
-                x[i] = s.out[0][i] * s.wet1[i] + x[i] * s.dry[i];
         }
     }
 
@@ -202,13 +183,12 @@ private:
             out[i] = value.getNextValue();
     }
 
-    template <int channels>
     void runCombsAndAllPasses (Stretch& s, int n) noexcept
     {
         const bool gliding = damping.isSmoothing() || feedback.isSmoothing();
         fill (damping, s.damp, n);
         fill (feedback, s.feedback, n);
-        for (int c = 0; c < channels; ++c)
+        for (int c = 0; c < 2; ++c)
         {
             for (int done = 0; done < n;)
                 done += gliding ? runCombs<true> (combs[c], s, s.out[c], done, n - done)

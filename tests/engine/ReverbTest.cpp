@@ -77,56 +77,45 @@ std::vector<float> noise (juce::Random& random, size_t length)
 // odd lengths, more than a stretch) and the table's settings in turn, each
 // for long enough to ring and for the glides to finish, at several rates
 // and after a reset; every output sample must match bit for bit.
-TEST (Reverb, EqualsJuceReverbForIntelSampleForSampleInStereoAndMono)
+TEST (Reverb, EqualsJuceReverbForIntelSampleForSampleInStereo)
 {
     const int blockSizes[] = { 1, 37, 256, 600, 2048 };
     for (const double rate : { 44100.0, 48000.0, 96000.0, 22050.0 })
     {
-        for (const bool stereo : { true, false })
-        {
-            SCOPED_TRACE (std::to_string (rate) + (stereo ? " Hz stereo" : " Hz mono"));
-            juce::IntelReverb reference;
-            Dulo::Reverb reverb;
-            reference.setSampleRate (rate);
-            reverb.setSampleRate (rate);
+        SCOPED_TRACE (std::to_string (rate) + " Hz");
+        juce::IntelReverb reference;
+        Dulo::Reverb reverb;
+        reference.setSampleRate (rate);
+        reverb.setSampleRate (rate);
 
-            juce::Random random (42);
-            int block = 0;
-            for (int pass = 0; pass < 2; ++pass)
+        juce::Random random (42);
+        int block = 0;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (const auto& p : table)
             {
-                for (const auto& p : table)
+                reference.setParameters (forIntelReverb (p));
+                reverb.setParameters (p);
+                for (int length = 0; length < 12000;)
                 {
-                    reference.setParameters (forIntelReverb (p));
-                    reverb.setParameters (p);
-                    for (int length = 0; length < 12000;)
-                    {
-                        const int n = blockSizes[block++ % std::size (blockSizes)];
-                        auto left = noise (random, (size_t) n);
-                        auto right = noise (random, (size_t) n);
-                        auto refLeft = left;
-                        auto refRight = right;
-                        if (stereo)
-                        {
-                            reference.processStereo (refLeft.data(), refRight.data(), n);
-                            reverb.processStereo (left.data(), right.data(), n);
-                        }
-                        else
-                        {
-                            reference.processMono (refLeft.data(), n);
-                            reverb.processMono (left.data(), n);
-                        }
-                        expectSame (refLeft, left, "left");
-                        expectSame (refRight, right, "right");
-                        if (HasFailure())
-                            return;
-                        length += n;
-                    }
+                    const int n = blockSizes[block++ % std::size (blockSizes)];
+                    auto left = noise (random, (size_t) n);
+                    auto right = noise (random, (size_t) n);
+                    auto refLeft = left;
+                    auto refRight = right;
+                    reference.processStereo (refLeft.data(), refRight.data(), n);
+                    reverb.processStereo (left.data(), right.data(), n);
+                    expectSame (refLeft, left, "left");
+                    expectSame (refRight, right, "right");
+                    if (HasFailure())
+                        return;
+                    length += n;
                 }
-                reference.reset();
-                reverb.reset();
             }
-            EXPECT_EQ (table[std::size (table) - 1].roomSize, reverb.getParameters().roomSize);
+            reference.reset();
+            reverb.reset();
         }
+        EXPECT_EQ (table[std::size (table) - 1].roomSize, reverb.getParameters().roomSize);
     }
 }
 
@@ -138,6 +127,5 @@ TEST (Reverb, ProcessingAllocatesNothing)
     std::vector<float> left (1000, 0.5f), right (1000, -0.25f);
     AllocationScope scope;
     reverb.processStereo (left.data(), right.data(), 1000);
-    reverb.processMono (left.data(), 1000);
     EXPECT_EQ (0u, scope.allocations());
 }
