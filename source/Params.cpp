@@ -2,6 +2,7 @@
 
 namespace Dulo
 {
+// clang-format off
 constexpr std::array<ParamDef, numParams> paramDefs { {
     // id           name                            min     max        default    choiceText                                                                         inverted
     { "p0000798B", "Osc1PhaseWidth",               0.1f,   4.0f,      2.32f,     nullptr,                                                                           false }, // 0
@@ -155,6 +156,7 @@ constexpr std::array<ParamDef, numParams> paramDefs { {
     { "p00003699", "Osc1PhaseAmt",                 0.0f,   10.0f,     2.45f,     nullptr,                                                                           false }, // 148
     { "p0000228D", "Osc1RvbAmt",                   -5.0f,  5.0f,      -1.85f,    nullptr,                                                                           false }, // 149
 } };
+// clang-format on
 
 namespace
 {

@@ -51,9 +51,11 @@ struct OpenEditor
 
 TEST (ControlLayout, KindCountsAndPlacement)
 {
+    // clang-format off
     const std::map<std::string, int> expected { { "knob", 51 }, { "toggle", 38 }, { "bar", 21 },
                                                 { "button", 15 }, { "list", 14 }, { "knob40", 2 },
                                                 { "range", 2 }, { "waveDisplay", 1 }, { "keys", 1 } };
+    // clang-format on
     std::map<std::string, int> counted;
     for (const auto& def : controlDefs)
     {
@@ -276,8 +278,10 @@ TEST (Editor, ResizeLimitsAndAspect)
         int width, height;
         int expected; // the resulting side, 0 when any side in range will do
     };
+    // clang-format off
     const Case cases[] = { { 100, 100, 345 }, { 2000, 2000, 1380 }, { 900, 900, 900 },
                            { 800, 600, 0 },   { 500, 1200, 0 },    { 3000, 200, 0 } };
+    // clang-format on
     for (const auto& c : cases)
     {
         e.editor.setBoundsConstrained ({ 0, 0, c.width, c.height });

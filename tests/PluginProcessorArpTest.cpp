@@ -478,8 +478,10 @@ TEST (ArpStepping, NoteAbove127IsASilentStepThatStillCuts)
     host.run (36000, 32);
     // 100, 112, 124, then 136 is skipped: 124 ends at that step, not after
     // its gate time at 24000.
+    // clang-format off
     const std::vector<Step> steps { { 0, 100 },     { 6000, 112 },  { 12000, 124 },
                                     { 18000, -1 },  { 24000, 100 }, { 30000, 112 } };
+    // clang-format on
     EXPECT_EQ (expectedLog (steps, 36000, 32), host.tavoLog);
 }
 

@@ -127,6 +127,7 @@ float peak (const std::vector<float>& x)
 // next sub-block: the note sounds exactly as one released there.
 TEST (DuloProcessorBlock, ANoteShorterThanASubBlockSoundsThroughIt)
 {
+    // clang-format off
     const struct
     {
         const char* what;
@@ -146,6 +147,7 @@ TEST (DuloProcessorBlock, ANoteShorterThanASubBlockSoundsThroughIt)
         { "Pluck, in a block's last sub-block", false, false, { { 48, { { 33, on (60) }, { 47, off (60) } } }, { 256, {} } },
           { { 48, { { 33, on (60) } } }, { 256, { { 0, off (60) } } } } },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         const auto shortNote = runBus (c.tavo, c.mono, c.shortNote);

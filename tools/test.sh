@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds DULO with its tests and runs them through CTest: a Debug build with
-# every check (unit tests, host checks, Ardour), then one Clang build with
+# Checks that the C++ sources match .clang-format (tools/format.sh --check),
+# then builds DULO with its tests and runs them through CTest: a Debug build
+# with every check (unit tests, host checks, Ardour), then one Clang build with
 # AddressSanitizer and UndefinedBehaviorSanitizer for the unit tests and the
 # fuzz targets (each fuzzed for a minute on its seed corpus), then a cross
 # build for aarch64 whose unit tests run under qemu-user.
@@ -8,6 +9,9 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh" --tests --cross
+
+# The sources must match .clang-format before anything is built.
+"$root/tools/format.sh" --check
 
 "$root/tools/build.sh" "$root/build/tests" Debug -DDULO_BUILD_TESTS=ON
 ctest --test-dir "$root/build/tests" --output-on-failure -j "$(nproc)"

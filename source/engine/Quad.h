@@ -85,7 +85,9 @@ inline bool allLanes (QuadInts mask) noexcept
 inline void storeLanes (QuadInts q, uint32_t (&out)[4]) noexcept
 {
     std::memcpy (out, &q, sizeof (out));
+    // clang-format off
     asm ("" : "+m" (out));
+    // clang-format on
 }
 
 // Regrouping lanes.

@@ -303,9 +303,11 @@ TEST (SvfFilter, CopiedTuningFiltersLikeItsOwnAndKeepsTheState)
 
     const Svf before = copied;
     copied.copyTuning (source);
+    // clang-format off
     for (const auto& [now, was] : { std::pair { copied.ic1eq, before.ic1eq }, { copied.ic2eq, before.ic2eq },
                                     { copied.low, before.low }, { copied.band, before.band }, { copied.high, before.high } })
         EXPECT_EQ (was, now);
+    // clang-format on
 
     // From the same state, the copy and a filter tuned by setCutoff agree
     // sample for sample.
@@ -336,9 +338,11 @@ TEST (SvfFilter, LowPassesAndHighPassesDcAndResetKeepsTheTuning)
     f.reset();
     for (const float state : { f.ic1eq, f.ic2eq, f.low, f.band, f.high })
         EXPECT_EQ (0.0f, state);
+    // clang-format off
     for (const auto& [now, before] : { std::pair { f.g, tuned.g }, { f.k, tuned.k }, { f.a1, tuned.a1 },
                                        { f.a2, tuned.a2 }, { f.a3, tuned.a3 } })
         EXPECT_EQ (before, now);
+    // clang-format on
 }
 
 TEST (GlideLaw, StartAndStep)

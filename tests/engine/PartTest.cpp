@@ -151,6 +151,7 @@ protected:
 
 TEST_F (TavoPartTest, Scenarios)
 {
+    // clang-format off
     const Scenario scenarios[] = {
         { "poly: idle voices in index order", false,
           { on (60), on (64), on (67) },
@@ -195,6 +196,7 @@ TEST_F (TavoPartTest, Scenarios)
           { monoOn (60), off (60) },
           { released (0, 60) }, { 60 } },
     };
+    // clang-format on
 
     for (const auto& s : scenarios)
     {
@@ -322,6 +324,7 @@ struct SliceScenario
 
 TEST_F (TavoPartTest, ANoteOffWaitsForTheEndOfItsNotesFirstSlice)
 {
+    // clang-format off
     const SliceScenario cases[] = {
         { "poly: on and off in one slice", false, {}, { on (60), off (60) }, { held (0, 60) }, { released (0, 60) } },
         { "poly: off a slice later acts at once", false, { on (60) }, { off (60) }, { released (0, 60) },
@@ -346,6 +349,7 @@ TEST_F (TavoPartTest, ANoteOffWaitsForTheEndOfItsNotesFirstSlice)
         { "mono: another key's off does not wait", false, { monoOn (60) }, { monoOn (64), monoOff (60) },
           { held (0, 64) }, { held (0, 64) } },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         Part<TavoVoice, 12> pool;
@@ -476,6 +480,7 @@ protected:
 
 TEST_F (PluckPartTest, WhatEachKeySequenceLeavesOnTheFirstVoice)
 {
+    // clang-format off
     const struct
     {
         const char* what;
@@ -495,6 +500,7 @@ TEST_F (PluckPartTest, WhatEachKeySequenceLeavesOnTheFirstVoice)
         { "mono retrigger: a return during the fade replaces the waiting note", true,
           { monoOn (60), monoOn (64), monoOff (64) }, 60, fadeLength, 60, notePitch (60) },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {

@@ -348,6 +348,7 @@ TEST_F (TavoVoiceTest, SplittingACallWithNoiseAndFormantsChangesNothing)
 // on and off, on crossfaded wave levels and not, and on the formant wave.
 TEST_F (TavoVoiceTest, SplittingACallChangesNothingInAnyStage)
 {
+    // clang-format off
     const struct
     {
         int wave;
@@ -356,6 +357,7 @@ TEST_F (TavoVoiceTest, SplittingACallChangesNothingInAnyStage)
         bool crossfaded;
     } cases[] = { { 1, 0.0f, 69, false }, { 1, 2.0f, 69, false }, { 1, 0.0f, 74, true },
                   { 1, 1.5f, 74, true },  { 2, 0.0f, 74, true },  { 2, 3.0f, 69, false } };
+    // clang-format on
 
     const int pieceLengths[] = { 1, 15, 16, 3, 29, 32, 17, 64, 123, 7 };
     const auto renderInPieces = [&] (TavoVoice& v, int count)

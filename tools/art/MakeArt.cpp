@@ -403,6 +403,7 @@ struct Frame
     const char* title;  // drawn at the top left; null for none
 };
 
+// clang-format off
 const Frame frames[] = {
     { { 4, 2, 426, 127 }, "OSCILLATOR" },   { { 433, 2, 253, 112 }, "GLOBAL" },
     { { 433, 116, 137, 91 }, "FX LEVELS" },
@@ -418,6 +419,7 @@ const Frame frames[] = {
     { { 4, 490, 337, 69 }, "ARPEGGIATOR 1" }, { { 343, 490, 343, 69 }, "ARPEGGIATOR 2" },
     { { 4, 649, 682, 38 }, nullptr },
 };
+// clang-format on
 
 // The oscillator frame holds four groups side by side above its wave buttons.
 const int groupDividers[] = { 152, 216, 333 };
@@ -468,6 +470,7 @@ struct Caption
     Place place;
 };
 
+// clang-format off
 const Caption captions[] = {
     // oscillator, noise, envelope, vibrato, global
     { "Osc1Octave", "OCTAVE", Place::above }, { "Osc1DetuneWidth", "WIDTH", Place::above },
@@ -527,6 +530,7 @@ const Caption captions[] = {
     { "Arpeg2ClockDivide", "CLOCK", Place::aboveLeft }, { "Arpeg2GateOnOff", "MODE", Place::aboveLeft },
     { "Arpeg2Latch", "LATCH", Place::aboveLeft },
 };
+// clang-format on
 
 // Names under the Tavo wave buttons; the Pluck wave buttons have a picture of
 // their wave beside them (see drawWaveIcon).

@@ -347,8 +347,10 @@ struct Resolver
         }
         if (! inRange (index, canonical))
         {
+            // clang-format off
             report.error (line, patch.name, std::string (def (index).name) + " = " + text + " lies outside "
                                                 + formatNumber (def (index).min) + " .. " + formatNumber (def (index).max));
+            // clang-format on
             return std::nullopt;
         }
         return canonical;
@@ -363,12 +365,14 @@ struct Resolver
         }
         if (Dulo::isChoice (def (index)))
         {
+            // clang-format off
             if (const auto value = choiceValue (index, text))
                 set (index, *value, line);
             else
                 report.error (line, patch.name, "\"" + text + "\" is no choice of " + def (index).name + " ("
                                                     + Dulo::choices()[(size_t) index].labels.joinIntoString (", ").toStdString()
                                                     + ")");
+            // clang-format on
             return;
         }
         if (const auto value = numberValue (index, text, line))
@@ -535,10 +539,12 @@ std::string bankText (const Bank& bank)
 // (long enough for an arpeggio), a bass line, a high note and the tail.
 std::vector<Dulo::PhraseNote> auditionPhrase()
 {
+    // clang-format off
     return { { 0.0, 0.45, 60 },  { 0.4, 0.5, 64 },   { 0.85, 0.5, 67 },  { 1.3, 1.0, 72 },
              { 2.6, 3.0, 48, 0.7f }, { 2.6, 3.0, 55, 0.7f }, { 2.6, 3.0, 64, 0.7f }, { 2.6, 3.0, 71, 0.7f },
              { 6.0, 0.4, 36, 0.9f }, { 6.5, 0.4, 43, 0.9f }, { 7.0, 0.4, 38, 0.9f }, { 7.5, 0.8, 36, 0.9f },
              { 8.6, 1.0, 84, 1.0f } };
+    // clang-format on
 }
 
 int renderPatch (const Bank& bank, int number, const char* outPath)
@@ -567,8 +573,10 @@ int renderPatch (const Bank& bank, int number, const char* outPath)
     }
     const float peak = std::max (audio.getMagnitude (0, 0, audio.getNumSamples()),
                                  audio.getMagnitude (1, 0, audio.getNumSamples()));
+    // clang-format off
     const float rms = std::sqrt (0.5f * (std::pow (audio.getRMSLevel (0, 0, audio.getNumSamples()), 2.0f)
                                          + std::pow (audio.getRMSLevel (1, 0, audio.getNumSamples()), 2.0f)));
+    // clang-format on
     std::cout << number << " " << bank.names[(size_t) (number - 1)] << ": peak " << peak << " rms " << rms << "\n";
     return 0;
 }

@@ -53,8 +53,10 @@ int main (int argc, char** argv)
     const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     folder.createDirectory();
 
+    // clang-format off
     const std::vector<Dulo::PhraseNote> phrase { { 0.0, 0.4, 60 }, { 0.5, 0.4, 64 }, { 1.0, 0.4, 67 },
                                                  { 1.5, 1.0, 72 }, { 1.5, 1.0, 60 }, { 3.0, 0.2, 48 } };
+    // clang-format on
     const bool ok = player.writeWav (folder.getChildFile ("tavo_phrase.wav"), render (true, phrase, 5.0))
                     && player.writeWav (folder.getChildFile ("pluck_phrase.wav"), render (false, phrase, 5.0))
                     && player.writeWav (folder.getChildFile ("tavo_high_note.wav"),
