@@ -155,7 +155,7 @@ int main (int argc, char** argv)
     const int devNull = open ("/dev/null", O_WRONLY);
     dup2 (devNull, STDOUT_FILENO);
 
-    std::vector<std::vector<std::vector<double>>> costs;  // per contender, per chord, per run
+    std::vector<std::vector<std::vector<double>>> costs; // per contender, per chord, per run
     for (const auto& contender : chosen)
     {
         auto& perChord = costs.emplace_back();

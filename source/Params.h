@@ -10,13 +10,13 @@ namespace Dulo
 // default is one of its list's values, not a position.
 struct ParamDef
 {
-    const char* id;          // "p" + 8 hex digits: the parameter handle
-    const char* name;        // host name, key of the role table
+    const char* id;   // "p" + 8 hex digits: the parameter handle
+    const char* name; // host name, key of the role table
     float min;
     float max;
     float defaultValue;
-    const char* choiceText;  // null for a continuous parameter
-    bool inverted;           // the editor shows and drags it reversed
+    const char* choiceText; // null for a continuous parameter
+    bool inverted;          // the editor shows and drags it reversed
 };
 
 inline constexpr int numParams = 150;

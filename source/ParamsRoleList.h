@@ -6,6 +6,7 @@
 // its parameter; NAMED (slot, "name") one whose parameter's name has a "-"
 // or "/" that the slot's name leaves out.
 
+// clang-format off
 // Tavo engine and its effect chain
 #define DULO_TAVO_ROLES(SAME, NAMED) \
     SAME (Osc1DetuneWidth) SAME (Osc1WaveMovement) SAME (Osc1DetuneAmt) SAME (Osc1NoiseTone) \
@@ -59,3 +60,4 @@
 #define DULO_ROLES(SAME, NAMED) \
     DULO_TAVO_ROLES (SAME, NAMED) DULO_PLUCK_ROLES (SAME, NAMED) \
     DULO_ARP1_ROLES (SAME, NAMED) DULO_ARP2_ROLES (SAME, NAMED)
+// clang-format on

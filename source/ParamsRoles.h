@@ -18,7 +18,7 @@ namespace Role
 enum Slot : int
 {
     DULO_ROLES (DULO_ROLE_SLOT, DULO_NAMED_ROLE_SLOT)
-    count
+        count
 };
 #undef DULO_ROLE_SLOT
 #undef DULO_NAMED_ROLE_SLOT

@@ -73,8 +73,7 @@ public:
     template <typename... Args>
     std::function<void (Args...)> guarded (void (DuloPanel::*handler) (Args...))
     {
-        return [safe = juce::Component::SafePointer<DuloPanel> (this), handler] (Args... args)
-        {
+        return [safe = juce::Component::SafePointer<DuloPanel> (this), handler] (Args... args) {
             if (auto* panel = safe.getComponent())
                 (panel->*handler) (args...);
         };

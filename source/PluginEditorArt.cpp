@@ -20,8 +20,7 @@ juce::Rectangle<int> printedBox (juce::Rectangle<int> area)
 {
     static const juce::Image background = asset ("background_png");
 
-    const auto white = [] (int x, int y)
-    {
+    const auto white = [] (int x, int y) {
         if (! background.getBounds().contains (x, y))
             return false;
         const auto c = background.getPixelAt (x, y);
@@ -58,8 +57,7 @@ juce::Rectangle<int> printedBox (juce::Rectangle<int> area)
 // that the system's default sans.
 juce::Font editorFont (float height)
 {
-    static const juce::String family = []
-    {
+    static const juce::String family = [] {
         const auto installed = juce::Font::findAllTypefaceNames();
         for (const char* name : { "Arial", "Liberation Sans" })
             if (installed.contains (name))

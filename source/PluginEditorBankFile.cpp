@@ -75,7 +75,7 @@ struct Reader
     uint32_t u32 (int64_t pos) const noexcept
     {
         return (uint32_t) bytes[pos] | ((uint32_t) bytes[pos + 1] << 8)
-             | ((uint32_t) bytes[pos + 2] << 16) | ((uint32_t) bytes[pos + 3] << 24);
+               | ((uint32_t) bytes[pos + 2] << 16) | ((uint32_t) bytes[pos + 3] << 24);
     }
 
     bool tagAt (int64_t pos, const char* tag) const noexcept { return std::memcmp (bytes + pos, tag, 4) == 0; }

@@ -202,8 +202,7 @@ void DuloPanel::renamePatch()
     dialog->enterModalState (true,
                              juce::ModalCallbackFunction::create (
                                  [done = guarded (&DuloPanel::renameResult),
-                                  window = juce::Component::SafePointer<juce::AlertWindow> (dialog)] (int result)
-                                 {
+                                  window = juce::Component::SafePointer<juce::AlertWindow> (dialog)] (int result) {
                                      if (window != nullptr)
                                          done (result, window->getTextEditorContents ("name"));
                                  }),

@@ -12,8 +12,8 @@ namespace
 using Kind = Dulo::ControlKind;
 
 constexpr int knobSize = 34;
-constexpr int rangeBarInset = 6;      // the range bar leaves this much above and below
-constexpr int rangeClickSlack = 3;    // a range takes presses this far beyond its bar
+constexpr int rangeBarInset = 6;   // the range bar leaves this much above and below
+constexpr int rangeClickSlack = 3; // a range takes presses this far beyond its bar
 constexpr float rangeMarkerWidth = 4.0f;
 constexpr float wheelStep = 1.0f / 60.0f;
 
@@ -177,7 +177,7 @@ void paintRange (const ArtControl& c, juce::Graphics& g)
 juce::Rectangle<int> frameArea (const ArtControl& c)
 {
     return c.kind == Kind::knob ? juce::Rectangle<int> ((c.getWidth() - knobSize) / 2, c.stripOffset.y, knobSize, knobSize)
-                            : juce::Rectangle<int> (c.stripOffset.x, c.stripOffset.y, c.frameWidth, c.frameHeight);
+                                : juce::Rectangle<int> (c.stripOffset.x, c.stripOffset.y, c.frameWidth, c.frameHeight);
 }
 
 // The selected frame straight out of the strip.
@@ -206,8 +206,7 @@ void pressList (ArtControl& c, const juce::MouseEvent& event)
             menu.addItem (k + 1, labels[k], true, k == current);
 
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&c),
-                            [safe = juce::Component::SafePointer<ArtControl> (&c)] (int result)
-                            { ArtControl::listMenuResult (safe, result); });
+                            [safe = juce::Component::SafePointer<ArtControl> (&c)] (int result) { ArtControl::listMenuResult (safe, result); });
         return;
     }
 

@@ -26,6 +26,7 @@ int argOf (const ControlDef& def)
     return def.kind == ControlKind::range ? ids()[def.arg] : def.arg;
 }
 
+// clang-format off
 constexpr std::array<ControlDef, numControls> controlDefs { {
     // kind                         x    y    w   h    parameter                           arg
     { ControlKind::knob,        { 496,  14,  40, 52 }, Role::Osc1MonophonicPortamento,      -1 },
@@ -174,8 +175,10 @@ constexpr std::array<ControlDef, numControls> controlDefs { {
     { ControlKind::keys,        {  37, 562, 616, 80 }, noRole,                              -1 },
     { ControlKind::range,       {  43, 613, 601, 22 }, Role::Osc2LowerRange,               Role::Osc2UpperRange },
 } };
+// clang-format on
 
 // In PanelButton order; the patch line draws the program's number and name.
+// clang-format off
 constexpr std::array<PanelButtonDef, PanelButton::count> panelButtons { {
     { "LOAD PATCH", {  16, 656,  72, 22 } },
     { "SAVE PATCH", {  92, 656,  72, 22 } },
@@ -186,4 +189,5 @@ constexpr std::array<PanelButtonDef, PanelButton::count> panelButtons { {
     { "LOAD BANK",  { 524, 656,  72, 22 } },
     { "SAVE BANK",  { 600, 656,  72, 22 } },
 } };
+// clang-format on
 } // namespace Dulo

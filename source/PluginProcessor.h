@@ -108,7 +108,7 @@ private:
         bool inTavo;
         bool inPluck;
         int key;
-        float value;  // the velocity, or the wheel's -1 .. 1
+        float value; // the velocity, or the wheel's -1 .. 1
     };
 
     using TavoEngine = Dulo::Engine<Dulo::TavoVoice, 12>;

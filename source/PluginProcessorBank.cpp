@@ -124,7 +124,7 @@ juce::Array<Patch> Bank::patchesFromText (const juce::String& text)
         patch.trim = PatchText::trim (tokens[1]);
         for (int k = 0; k < numParams; ++k)
             patch.values.push_back (k + 2 < tokens.size() ? PatchText::number (tokens[k + 2])
-                                                           : paramDefs[(size_t) k].defaultValue);
+                                                          : paramDefs[(size_t) k].defaultValue);
         result.add (std::move (patch));
     }
     return result;

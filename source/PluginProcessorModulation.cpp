@@ -129,4 +129,3 @@ void DuloProcessor::fillModulation (int numSamples) noexcept
     pluck.state.exciter = exc;
     pluck.state.harmonics = harm;
 }
-

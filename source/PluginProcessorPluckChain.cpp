@@ -27,7 +27,7 @@ void DuloProcessor::runPluckChain (juce::AudioBuffer<float>& out, int numSamples
     }
 
     reverbPluck.setParameters (Dulo::reverbSettings (param (Role::Osc2RvbSize), param (Role::Osc2RvbDamp),
-                                                 param (Role::Osc2RvbWidth), param (Role::Osc2RvbMix)));
+                                                     param (Role::Osc2RvbWidth), param (Role::Osc2RvbMix)));
     reverbPluck.processStereo (fx[2], fx[3], numSamples);
 
     const float level = 0.02f * param (Role::Osc2Vol);

@@ -11,7 +11,7 @@ using namespace Dulo;
 
 namespace
 {
-constexpr float toneDamping = 1.4144272f;  // Q 0.707
+constexpr float toneDamping = 1.4144272f; // Q 0.707
 
 // volume * 2 times the crossfade from the dry signal to the mean of the
 // lattices, through the low-pass and then the high-pass, onto both channels.

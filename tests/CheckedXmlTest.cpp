@@ -27,7 +27,10 @@ TEST (CheckedXml, TakesOnlyTextJucesReaderHandlesSafely)
         { "an instruction, a comment, then text", "<a><b/><?p?><!--c--> 7</a>", false },
         { "an instruction then an entity", "<a><?p?>&amp;</a>", false },
         { "an instruction in an entity name read as markup", "<a>&<b><?p?>7</b>;</a>", false },
-        { "the hanging input a fuzzer found", "<?" "?><O e=\"\"><?" "?>7", false },
+        { "the hanging input a fuzzer found", "<?"
+                                              "?><O e=\"\"><?"
+                                              "?>7",
+          false },
         { "an entity that loops", "<!DOCTYPE a [<!ENTITY e \"ab;&c\">]><a>&e;</a>", false },
         { "a document type after a comment", "<!--c--> <!DOCTYPE a><a/>", false },
         { "an unterminated declaration", "<?xml version=\"1.0\"", false },

@@ -81,8 +81,24 @@ TEST (Choices, DefaultsConvertToTheirPositions)
         int param;
         float position;
     } cases[] = {
-        { 25, 1 }, { 57, 2 }, { 64, 0 }, { 70, 3 }, { 72, 2 }, { 74, 0 }, { 76, 2 }, { 84, 5 }, { 85, 6 },
-        { 86, 1 }, { 102, 1 }, { 109, 2 }, { 128, 2 }, { 143, 3 }, { 144, 6 }, { 145, 0 }, { 146, 0 }, { 147, 1 },
+        { 25, 1 },
+        { 57, 2 },
+        { 64, 0 },
+        { 70, 3 },
+        { 72, 2 },
+        { 74, 0 },
+        { 76, 2 },
+        { 84, 5 },
+        { 85, 6 },
+        { 86, 1 },
+        { 102, 1 },
+        { 109, 2 },
+        { 128, 2 },
+        { 143, 3 },
+        { 144, 6 },
+        { 145, 0 },
+        { 146, 0 },
+        { 147, 1 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (c.position, bankToParam (c.param, Dulo::paramDefs[(size_t) c.param].defaultValue))
@@ -98,19 +114,19 @@ TEST (Choices, BankToParam)
         float expected;
     } cases[] = {
         // choices: nearest value, the earlier of two equally near
-        { 84, 7, 5 },     // 8 and 6 are equally near
-        { 86, 18, 1 },    // 12 before 24
-        { 84, 100, 0 },   // 64
-        { 84, 0, 10 },    // 1
+        { 84, 7, 5 },   // 8 and 6 are equally near
+        { 86, 18, 1 },  // 12 before 24
+        { 84, 100, 0 }, // 64
+        { 84, 0, 10 },  // 1
         { 84, 63.4f, 0 },
         { 86, 36, 3 },
         { 86, -50, 0 },
-        { 109, 10, 2 },   // beyond a positional list: the last position
+        { 109, 10, 2 }, // beyond a positional list: the last position
         { 109, 3, 2 },
         { 109, 1.4f, 1 },
         { 128, 2.5f, 2 }, // a tie between positions 2 and 3
         { 84, qnan, 0 },
-        { 84, infinity, 0 },   // every entry infinitely far: the first stays
+        { 84, infinity, 0 }, // every entry infinitely far: the first stays
         { 84, -infinity, 0 },
         // continuous: clamped into the range
         { 0, 5, 4 },
@@ -138,9 +154,20 @@ TEST (Choices, ChoiceNumber)
         int index;
         float expected;
     } cases[] = {
-        { 86, 3, 36 }, { 86, 7, 36 }, { 86, -1, 0 },  { 143, 3, 16 }, { 84, 0, 64 },        { 84, 10, 1 },
-        { 84, 11, 1 }, { 128, 0, 0 }, { 128, 4, 4 },  { 0, 2, 0 },    { 149, 0, 0 },        { 70, 1000000, 10 },
-        { 85, std::numeric_limits<int>::min(), 0 },   { 85, std::numeric_limits<int>::max(), 6 },
+        { 86, 3, 36 },
+        { 86, 7, 36 },
+        { 86, -1, 0 },
+        { 143, 3, 16 },
+        { 84, 0, 64 },
+        { 84, 10, 1 },
+        { 84, 11, 1 },
+        { 128, 0, 0 },
+        { 128, 4, 4 },
+        { 0, 2, 0 },
+        { 149, 0, 0 },
+        { 70, 1000000, 10 },
+        { 85, std::numeric_limits<int>::min(), 0 },
+        { 85, std::numeric_limits<int>::max(), 6 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (c.expected, choiceNumber (c.param, c.index)) << "param " << c.param << " index " << c.index;

@@ -19,9 +19,12 @@ struct ImageResource
 };
 
 const ImageResource images[] = {
-    { "background_png", 83285, 690, 800, 1 }, { "bar_png", 2871, 24, 3904, 61 },
-    { "button_png", 181, 30, 30, 2 },         { "keys_png", 560, 616, 80, 1 },
-    { "knob_png", 47668, 40, 2440, 61 },      { "toggle_png", 173, 16, 30, 2 },
+    { "background_png", 83285, 690, 800, 1 },
+    { "bar_png", 2871, 24, 3904, 61 },
+    { "button_png", 181, 30, 30, 2 },
+    { "keys_png", 560, 616, 80, 1 },
+    { "knob_png", 47668, 40, 2440, 61 },
+    { "toggle_png", 173, 16, 30, 2 },
 };
 
 int brightness (juce::Colour c) { return std::max ({ c.getRed(), c.getGreen(), c.getBlue() }); }
@@ -119,7 +122,11 @@ TEST (EditorArt, KnobPointerTurnsClockwiseFromStraightDownWithItsArc)
     ASSERT_EQ (2440, knob.getHeight());
     const double pi = juce::MathConstants<double>::pi;
     // Screen directions (y down) of the pointer: down, left, up, right, down.
-    const struct { int frame; double dx, dy; } pointers[] = { { 0, 0, 1 }, { 15, -1, 0 }, { 30, 0, -1 }, { 45, 1, 0 }, { 60, 0, 1 } };
+    const struct
+    {
+        int frame;
+        double dx, dy;
+    } pointers[] = { { 0, 0, 1 }, { 15, -1, 0 }, { 30, 0, -1 }, { 45, 1, 0 }, { 60, 0, 1 } };
     for (const auto& p : pointers)
     {
         const int top = p.frame * 40;
@@ -234,7 +241,10 @@ TEST (EditorArt, KeysPictureHoldsTheKeyboardOfAllMidiNotes)
 TEST (EditorArt, PrintedBoxesAreFoundForTheFourListsAndNoneForTheArpeggiators)
 {
     // Row of the layout table, and the box relative to the control.
-    const struct { int row, x, y; } listsWithBoxes[] = { { 16, -1, 11 }, { 71, 0, 7 }, { 74, 0, 7 }, { 85, -1, 7 } };
+    const struct
+    {
+        int row, x, y;
+    } listsWithBoxes[] = { { 16, -1, 11 }, { 71, 0, 7 }, { 74, 0, 7 }, { 85, -1, 7 } };
     for (const auto& list : listsWithBoxes)
     {
         ASSERT_EQ (Dulo::ControlKind::list, Dulo::controlDefs[(size_t) list.row].kind);
@@ -286,8 +296,7 @@ TEST (EditorArt, BackgroundIsWhiteOnlyOnTheBoxOutlines)
     EXPECT_GT (bottom, 91);
     boxes.push_back ({ left, top, right - left + 1, bottom - top + 1 });
 
-    const auto onOutline = [&] (int x, int y)
-    {
+    const auto onOutline = [&] (int x, int y) {
         for (const auto& b : boxes)
             if (b.contains (x, y) && ! b.reduced (1).contains (x, y))
                 return true;

@@ -37,7 +37,7 @@ struct Cursor
     uint32_t be32()
     {
         const auto v = ((uint32_t) b.at (pos) << 24) | ((uint32_t) b.at (pos + 1) << 16)
-                     | ((uint32_t) b.at (pos + 2) << 8) | (uint32_t) b.at (pos + 3);
+                       | ((uint32_t) b.at (pos + 2) << 8) | (uint32_t) b.at (pos + 3);
         pos += 4;
         return v;
     }
@@ -45,7 +45,7 @@ struct Cursor
     uint32_t le32()
     {
         const auto v = (uint32_t) b.at (pos) | ((uint32_t) b.at (pos + 1) << 8)
-                     | ((uint32_t) b.at (pos + 2) << 16) | ((uint32_t) b.at (pos + 3) << 24);
+                       | ((uint32_t) b.at (pos + 2) << 16) | ((uint32_t) b.at (pos + 3) << 24);
         pos += 4;
         return v;
     }
@@ -92,14 +92,30 @@ struct Writer
     std::vector<uint8_t> b;
 
     void u8 (int v) { b.push_back ((uint8_t) v); }
-    void le16 (uint32_t v) { u8 ((int) (v & 0xff)); u8 ((int) (v >> 8) & 0xff); }
-    void le32 (uint32_t v) { le16 (v & 0xffff); le16 (v >> 16); }
-    void be32 (uint32_t v) { for (int s = 24; s >= 0; s -= 8) u8 ((int) (v >> s) & 0xff); }
-    void tag (const char* t) { for (int i = 0; i < 4; ++i) u8 (t[i]); }
+    void le16 (uint32_t v)
+    {
+        u8 ((int) (v & 0xff));
+        u8 ((int) (v >> 8) & 0xff);
+    }
+    void le32 (uint32_t v)
+    {
+        le16 (v & 0xffff);
+        le16 (v >> 16);
+    }
+    void be32 (uint32_t v)
+    {
+        for (int s = 24; s >= 0; s -= 8) u8 ((int) (v >> s) & 0xff);
+    }
+    void tag (const char* t)
+    {
+        for (int i = 0; i < 4; ++i) u8 (t[i]);
+    }
 
     void text (const std::u16string& s, bool escaped = false)
     {
-        u8 (0xff); u8 (0xfe); u8 (0xff);
+        u8 (0xff);
+        u8 (0xfe);
+        u8 (0xff);
         if (escaped)
         {
             u8 (255);
@@ -338,8 +354,7 @@ TEST (DuloBankFile, HeaderFieldsOtherThanTheMagicsAreNotRead)
     ASSERT_TRUE (good.loaded);
 
     const std::vector<std::pair<size_t, uint32_t>> edits {
-        { 4, 7 }, { 12, 99 }, { 16, 0x41424344 }, { 20, 5 }, { 24, 1000 }, { 28, 77 }, { 40, 0xffffffff },
-        { 156, 3 }, { 160, 0 }
+        { 4, 7 }, { 12, 99 }, { 16, 0x41424344 }, { 20, 5 }, { 24, 1000 }, { 28, 77 }, { 40, 0xffffffff }, { 156, 3 }, { 160, 0 }
     };
     for (const auto& [pos, value] : edits)
     {

@@ -104,13 +104,32 @@ TEST_F (PanelTest, ButtonHitAreas)
         int x, y, button;
     };
     const Probe probes[] = {
-        { 16, 656, Button::loadPatch }, { 87, 677, Button::loadPatch }, { 88, 666, -1 }, { 15, 666, -1 },
-        { 50, 655, -1 }, { 50, 678, -1 }, { 92, 666, Button::savePatch }, { 163, 666, Button::savePatch },
-        { 170, 666, -1 }, { 176, 666, Button::previous }, { 199, 666, Button::previous }, { 200, 666, -1 },
-        { 204, 666, Button::patchLine }, { 417, 666, Button::patchLine }, { 418, 666, -1 }, { 422, 666, Button::next },
-        { 445, 666, Button::next }, { 450, 666, Button::rename }, { 511, 666, Button::rename }, { 512, 666, -1 },
-        { 524, 666, Button::loadBank }, { 595, 666, Button::loadBank }, { 600, 666, Button::saveBank }, { 671, 666, Button::saveBank },
-        { 672, 666, -1 }, { 300, 300, -1 },
+        { 16, 656, Button::loadPatch },
+        { 87, 677, Button::loadPatch },
+        { 88, 666, -1 },
+        { 15, 666, -1 },
+        { 50, 655, -1 },
+        { 50, 678, -1 },
+        { 92, 666, Button::savePatch },
+        { 163, 666, Button::savePatch },
+        { 170, 666, -1 },
+        { 176, 666, Button::previous },
+        { 199, 666, Button::previous },
+        { 200, 666, -1 },
+        { 204, 666, Button::patchLine },
+        { 417, 666, Button::patchLine },
+        { 418, 666, -1 },
+        { 422, 666, Button::next },
+        { 445, 666, Button::next },
+        { 450, 666, Button::rename },
+        { 511, 666, Button::rename },
+        { 512, 666, -1 },
+        { 524, 666, Button::loadBank },
+        { 595, 666, Button::loadBank },
+        { 600, 666, Button::saveBank },
+        { 671, 666, Button::saveBank },
+        { 672, 666, -1 },
+        { 300, 300, -1 },
     };
     for (const auto& p : probes)
         EXPECT_EQ (panel->buttonAt ({ p.x, p.y }), p.button) << p.x << ", " << p.y;
@@ -151,8 +170,7 @@ TEST_F (PanelTest, ArrowsStepAndWrapOnThePress)
     {
         int from, button, to;
     };
-    const Case cases[] = { { 0, Button::previous, 127 }, { 127, Button::next, 0 },     { 5, Button::previous, 4 },
-                           { 5, Button::next, 6 },       { 126, Button::next, 127 }, { 1, Button::previous, 0 } };
+    const Case cases[] = { { 0, Button::previous, 127 }, { 127, Button::next, 0 }, { 5, Button::previous, 4 }, { 5, Button::next, 6 }, { 126, Button::next, 127 }, { 1, Button::previous, 0 } };
     for (const auto& c : cases)
     {
         select (c.from);
@@ -262,8 +280,7 @@ TEST_F (PanelTest, BankMenuAndFactoryReload)
 {
     DuloProcessor fresh;
 
-    const auto ticks = [this]
-    {
+    const auto ticks = [this] {
         std::vector<bool> ticked;
         const auto menu = panel->makeBankMenu();
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
@@ -390,8 +407,7 @@ TEST_F (PanelTest, BankFileSavedAndLoadedBack)
     EXPECT_EQ (processor.getBank().name(), "My Set");
     EXPECT_TRUE (processor.getBank().isModified());
     EXPECT_EQ (processor.getBank()[2].values[(size_t) volume], saved);
-    const auto names = [this]
-    {
+    const auto names = [this] {
         juce::StringArray all;
         for (int k = 0; k < processor.getNumPrograms(); ++k)
             all.add (processor.getProgramName (k));

@@ -33,11 +33,11 @@ struct Row
 };
 
 const Row volumeKnob { Kind::knob, "Osc1Volume", -1, { 444, 56, 40, 52 } };
-const Row panKnob { Kind::knob, "Osc1Pan", -1, { 12, 424, 40, 52 } };  // inverted
+const Row panKnob { Kind::knob, "Osc1Pan", -1, { 12, 424, 40, 52 } }; // inverted
 const Row hipassKnob { Kind::knob40, "Osc1Hipass", -1, { 616, 27, 40, 40 } };
 const Row attackBar { Kind::bar, "Osc1Attack", -1, { 220, 24, 24, 76 } };
 const Row retriggerToggle { Kind::toggle, "Osc1MonoRetrigger", -1, { 572, 68, 16, 27 } };
-const Row monoPolyToggle { Kind::toggle, "Osc1MonoPoly", -1, { 510, 69, 16, 27 } };  // inverted
+const Row monoPolyToggle { Kind::toggle, "Osc1MonoPoly", -1, { 510, 69, 16, 27 } }; // inverted
 const Row octaveList { Kind::list, "Osc1Octave", -1, { 16, 40, 46, 31 } };
 const Row directionList { Kind::list, "Arpeg1Direction", -1, { 100, 528, 110, 31 } };
 const Row latchList { Kind::list, "Arpeg1Latch", -1, { 269, 528, 56, 31 } };
@@ -237,8 +237,14 @@ TEST_F (ArtControlTest, StripFramesFollowTheShownValue)
         int frame;
     };
     const Case cases[] {
-        { volumeKnob, 0.0f, 0 },  { volumeKnob, 1.0f, 60 }, { volumeKnob, 0.5f, 30 }, { volumeKnob, 0.2f, 12 },
-        { hipassKnob, 0.9f, 54 }, { attackBar, 0.25f, 15 }, { panKnob, 0.2f, 48 },     { panKnob, 0.0f, 60 },
+        { volumeKnob, 0.0f, 0 },
+        { volumeKnob, 1.0f, 60 },
+        { volumeKnob, 0.5f, 30 },
+        { volumeKnob, 0.2f, 12 },
+        { hipassKnob, 0.9f, 54 },
+        { attackBar, 0.25f, 15 },
+        { panKnob, 0.2f, 48 },
+        { panKnob, 0.0f, 60 },
         { panKnob, 1.0f, 0 },
     };
 
@@ -259,9 +265,14 @@ TEST_F (ArtControlTest, TogglesSwitchAtFive)
         int frame;
     };
     const Case cases[] {
-        { retriggerToggle, 5.0f, 1 },  { retriggerToggle, 4.999f, 0 }, { retriggerToggle, 10.0f, 1 },
-        { retriggerToggle, 0.0f, 0 },  { monoPolyToggle, 5.0f, 0 },    { monoPolyToggle, 4.999f, 1 },
-        { monoPolyToggle, 10.0f, 0 },  { monoPolyToggle, 0.0f, 1 },
+        { retriggerToggle, 5.0f, 1 },
+        { retriggerToggle, 4.999f, 0 },
+        { retriggerToggle, 10.0f, 1 },
+        { retriggerToggle, 0.0f, 0 },
+        { monoPolyToggle, 5.0f, 0 },
+        { monoPolyToggle, 4.999f, 1 },
+        { monoPolyToggle, 10.0f, 0 },
+        { monoPolyToggle, 0.0f, 1 },
     };
 
     for (const auto& c : cases)
@@ -342,19 +353,26 @@ TEST_F (ArtControlTest, KnobDragsFollowTheDistanceSincePress)
     struct Case
     {
         Row row;
-        float start;  // normalised
-        float dy;     // pixels, positive downwards
+        float start; // normalised
+        float dy;    // pixels, positive downwards
         bool shift;
-        float sent;   // normalised
+        float sent; // normalised
     };
     const Case cases[] {
-        { volumeKnob, 0.0f, -150.0f, false, 1.0f },  { volumeKnob, 0.0f, -75.0f, false, 0.5f },
-        { volumeKnob, 0.0f, -74.6f, false, 0.5f },   { hipassKnob, 0.2f, -30.0f, false, 0.4f },
-        { attackBar, 0.0f, -64.0f, false, 1.0f },    { attackBar, 0.0f, -32.0f, false, 0.5f },
-        { volumeKnob, 0.0f, -750.0f, true, 1.0f },   { volumeKnob, 0.0f, -75.0f, true, 0.1f },
-        { attackBar, 0.0f, -320.0f, true, 1.0f },    { attackBar, 0.5f, 32.0f, true, 0.4f },
-        { volumeKnob, 0.9f, -30.0f, false, 1.0f },   { volumeKnob, 0.1f, 30.0f, false, 0.0f },
-        { panKnob, 0.5f, -30.0f, false, 0.3f },      { panKnob, 0.5f, 75.0f, false, 1.0f },
+        { volumeKnob, 0.0f, -150.0f, false, 1.0f },
+        { volumeKnob, 0.0f, -75.0f, false, 0.5f },
+        { volumeKnob, 0.0f, -74.6f, false, 0.5f },
+        { hipassKnob, 0.2f, -30.0f, false, 0.4f },
+        { attackBar, 0.0f, -64.0f, false, 1.0f },
+        { attackBar, 0.0f, -32.0f, false, 0.5f },
+        { volumeKnob, 0.0f, -750.0f, true, 1.0f },
+        { volumeKnob, 0.0f, -75.0f, true, 0.1f },
+        { attackBar, 0.0f, -320.0f, true, 1.0f },
+        { attackBar, 0.5f, 32.0f, true, 0.4f },
+        { volumeKnob, 0.9f, -30.0f, false, 1.0f },
+        { volumeKnob, 0.1f, 30.0f, false, 0.0f },
+        { panKnob, 0.5f, -30.0f, false, 0.3f },
+        { panKnob, 0.5f, 75.0f, false, 1.0f },
     };
 
     for (const auto& c : cases)
@@ -383,7 +401,7 @@ TEST_F (ArtControlTest, OneDragIsOneGestureAndShiftRescalesTheWholeDistance)
     control->mouseDown (clickAt (*control, press));
     control->mouseDrag (mouseAt (*control, { 20.0f, 0.0f }, press));
     control->mouseDrag (mouseAt (*control, { 20.0f, 0.0f }, press, leftWithShift));
-    control->mouseDrag (mouseAt (*control, { 20.0f, 0.2f }, press, leftWithShift));  // rounds to the same pixel
+    control->mouseDrag (mouseAt (*control, { 20.0f, 0.2f }, press, leftWithShift)); // rounds to the same pixel
     control->mouseDrag (mouseAt (*control, press, press));
     control->mouseUp (mouseAt (*control, press, press));
 
@@ -406,15 +424,15 @@ TEST_F (ArtControlTest, DoubleClickResetsKnobKindsToTheirDefault)
     struct Case
     {
         Row row;
-        float start;                 // normalised
-        std::optional<float> sent;   // normalised
+        float start;               // normalised
+        std::optional<float> sent; // normalised
     };
     const Case cases[] {
         { volumeKnob, 1.0f, 1.3 / 4.0 },
         { hipassKnob, 0.0f, 4.150001 / 10.0 },
         { attackBar, 1.0f, 0.05 / 10.0 },
         { panKnob, 0.0f, 5.15 / 10.0 },
-        { volumeKnob, 1.3f / 4.0f, std::nullopt },  // already at its default
+        { volumeKnob, 1.3f / 4.0f, std::nullopt }, // already at its default
         { retriggerToggle, 1.0f, std::nullopt },
         { directionList, 0.0f, std::nullopt },
     };
@@ -436,7 +454,7 @@ TEST_F (ArtControlTest, WheelMovesOneSixtiethPerEvent)
     struct Case
     {
         Row row;
-        float start;  // normalised
+        float start; // normalised
         float deltaY;
         std::optional<float> sent;
     };
@@ -444,13 +462,13 @@ TEST_F (ArtControlTest, WheelMovesOneSixtiethPerEvent)
         { volumeKnob, 0.5f, 0.2f, 0.5f + step },
         { volumeKnob, 0.5f, 5.0f, 0.5f + step },
         { volumeKnob, 0.5f, -0.01f, 0.5f - step },
-        { volumeKnob, 0.5f, 0.0f, 0.5f - step },  // no movement counts as down
+        { volumeKnob, 0.5f, 0.0f, 0.5f - step }, // no movement counts as down
         { attackBar, 0.99f, 1.0f, 1.0f },
         { hipassKnob, 0.005f, -1.0f, 0.0f },
         { volumeKnob, 1.0f, 1.0f, std::nullopt },
         { volumeKnob, 0.0f, 0.0f, std::nullopt },
-        { panKnob, 0.5f, 1.0f, 0.5f - step },      // shown value rises
-        { panKnob, 0.0f, 1.0f, std::nullopt },     // shown value already 1
+        { panKnob, 0.5f, 1.0f, 0.5f - step },  // shown value rises
+        { panKnob, 0.0f, 1.0f, std::nullopt }, // shown value already 1
         { retriggerToggle, 0.0f, 1.0f, std::nullopt },
         { directionList, 0.0f, 1.0f, std::nullopt },
     };
@@ -477,13 +495,20 @@ TEST_F (ArtControlTest, ClicksOnTogglesButtonsAndListsAreCompleteGestures)
         std::optional<float> sentPlain;
     };
     const Case cases[] {
-        { retriggerToggle, 5.0f, 0.0f },     { retriggerToggle, 4.99f, 10.0f },
-        { retriggerToggle, 10.0f, 0.0f },    { retriggerToggle, 0.0f, 10.0f },
-        { monoPolyToggle, 5.0f, 0.0f },      { monoPolyToggle, 4.99f, 10.0f },
-        { waveButton (4), 2.0f, 4.0f },      { waveButton (4), 4.0f, std::nullopt },
-        { pluckWaveButton (3), 6.0f, 3.0f }, { pluckWaveButton (0), 0.0f, std::nullopt },
-        { directionList, 2.0f, 3.0f },       { directionList, 6.0f, 0.0f },
-        { octaveList, 4.0f, 0.0f },          { latchList, 1.0f, 0.0f },
+        { retriggerToggle, 5.0f, 0.0f },
+        { retriggerToggle, 4.99f, 10.0f },
+        { retriggerToggle, 10.0f, 0.0f },
+        { retriggerToggle, 0.0f, 10.0f },
+        { monoPolyToggle, 5.0f, 0.0f },
+        { monoPolyToggle, 4.99f, 10.0f },
+        { waveButton (4), 2.0f, 4.0f },
+        { waveButton (4), 4.0f, std::nullopt },
+        { pluckWaveButton (3), 6.0f, 3.0f },
+        { pluckWaveButton (0), 0.0f, std::nullopt },
+        { directionList, 2.0f, 3.0f },
+        { directionList, 6.0f, 0.0f },
+        { octaveList, 4.0f, 0.0f },
+        { latchList, 1.0f, 0.0f },
         { latchList, 0.0f, 1.0f },
     };
 
@@ -511,14 +536,14 @@ TEST_F (ArtControlTest, ListMenuResultSelectsTheChosenItem)
     const int index = require ("Arpeg1Direction");
     const juce::Component::SafePointer<ArtControl> safe (control.get());
 
-    ArtControl::listMenuResult (safe, 0);  // dismissed
+    ArtControl::listMenuResult (safe, 0); // dismissed
     expectEvents ({}, host.events, "dismissed");
 
     ArtControl::listMenuResult (safe, 3);
     expectEvents (gesture (index, { 2.0f / 6.0f }), host.events, "item 3");
 
     host.events.clear();
-    ArtControl::listMenuResult (safe, 3);  // already chosen
+    ArtControl::listMenuResult (safe, 3); // already chosen
     expectEvents ({}, host.events, "same item again");
 
     control.reset();
@@ -535,8 +560,8 @@ TEST_F (ArtControlTest, RangePressesPickTheNearerHandleWhichStopsOnTheOther)
         float lower, upper;          // plain values before the press
         std::vector<float> pointerX; // the press, then drags (fractions of the width)
         bool upperPicked;
-        std::vector<float> sent;     // normalised values of the picked handle
-        float upperJoins = -1.0f;    // the upper's value sent first, -1 for none
+        std::vector<float> sent;  // normalised values of the picked handle
+        float upperJoins = -1.0f; // the upper's value sent first, -1 for none
     };
     const std::vector<Case> cases {
         { "lower jumps", 2.0f, 8.0f, { 0.3f }, false, { 0.3f } },
@@ -590,10 +615,14 @@ TEST_F (ArtControlTest, StripKindsDrawTheirFrameAtTheirPlace)
         int frame;
     };
     const Case cases[] {
-        { volumeKnob, 0.5f, { 3, 12, 34, 34 }, 30 }, { hipassKnob, 1.0f, { 0, 0, 40, 40 }, 60 },
-        { attackBar, 0.25f, { 0, 12, 24, 64 }, 15 }, { panKnob, 0.2f, { 3, 12, 34, 34 }, 48 },
-        { retriggerToggle, 1.0f, { 0, 12, 16, 15 }, 1 }, { monoPolyToggle, 1.0f, { 0, 12, 16, 15 }, 0 },
-        { waveButton (0), 0.0f, { 0, 0, 30, 15 }, 1 }, { waveButton (1), 0.0f, { 0, 0, 30, 15 }, 0 },
+        { volumeKnob, 0.5f, { 3, 12, 34, 34 }, 30 },
+        { hipassKnob, 1.0f, { 0, 0, 40, 40 }, 60 },
+        { attackBar, 0.25f, { 0, 12, 24, 64 }, 15 },
+        { panKnob, 0.2f, { 3, 12, 34, 34 }, 48 },
+        { retriggerToggle, 1.0f, { 0, 12, 16, 15 }, 1 },
+        { monoPolyToggle, 1.0f, { 0, 12, 16, 15 }, 0 },
+        { waveButton (0), 0.0f, { 0, 0, 30, 15 }, 1 },
+        { waveButton (1), 0.0f, { 0, 0, 30, 15 }, 0 },
     };
 
     for (const auto& c : cases)
@@ -618,8 +647,7 @@ TEST_F (ArtControlTest, RangeBarSpansItsValues)
 {
     const auto control = make (tavoRange);
     const int h = control->getHeight();
-    const auto expectFill = [] (juce::Colour c)
-    {
+    const auto expectFill = [] (juce::Colour c) {
         EXPECT_EQ (0xd9, c.getAlpha());
         EXPECT_NEAR (0xdd, c.getRed(), 2);
     };

@@ -211,13 +211,19 @@ TEST (DuloPatchFile, OtherFilesAreRefused)
     const std::string bankStart ("CcnK\0\0\1\0FBCh\0\0\0\2Dulo", 20);
     const std::string texts[] = { "", "not xml at all", "<DULOPatch><PARAM", "<?xml version=\"1.0\"?>\n<Patch name=\"x\"/>",
                                   bankStart + std::string (300, '\0'),
-                                  "<DULOPatch name=\"a\xff",                        // a broken last UTF-8 sequence
-                                  "<DULOPatch name=\"a,\xac" "b\"/>",            // a stray continuation byte
-                                  "<?" "?><DULOPatch name=\"\"><?" "?>7",             // the input that hung the reader
+                                  "<DULOPatch name=\"a\xff", // a broken last UTF-8 sequence
+                                  "<DULOPatch name=\"a,\xac"
+                                  "b\"/>", // a stray continuation byte
+                                  "<?"
+                                  "?><DULOPatch name=\"\"><?"
+                                  "?>7", // the input that hung the reader
                                   "<DULOPatch><!--x--><?p?><!--y-->\n7</DULOPatch>",
                                   "<!DOCTYPE d [<!ENTITY e \"ab;&c\">]><DULOPatch name=\"&e;\"/>",
-                                  utf16File (u"<?" "?><DULOPatch name=\"\"><?" "?>7", false),
-                                  utf16File (u"<DULOPatch name=\"\xd83c\"/>", true) };   // a lone surrogate
+                                  utf16File (u"<?"
+                                             "?><DULOPatch name=\"\"><?"
+                                             "?>7",
+                                             false),
+                                  utf16File (u"<DULOPatch name=\"\xd83c\"/>", true) }; // a lone surrogate
     const auto file = temp.dir.getChildFile ("bad.dulopatch");
     for (const auto& text : texts)
     {

@@ -139,9 +139,14 @@ TEST (ControlLayout, EachRowsParameterSuitsItsKind)
         bool zeroToTen;
     };
     const Expectation expectations[] = {
-        { Kind::knob, false, false },  { Kind::knob40, false, false }, { Kind::bar, false, false },
-        { Kind::toggle, false, true }, { Kind::range, false, true },   { Kind::list, true, false },
-        { Kind::button, true, false }, { Kind::waveDisplay, true, false },
+        { Kind::knob, false, false },
+        { Kind::knob40, false, false },
+        { Kind::bar, false, false },
+        { Kind::toggle, false, true },
+        { Kind::range, false, true },
+        { Kind::list, true, false },
+        { Kind::button, true, false },
+        { Kind::waveDisplay, true, false },
     };
     for (const auto& def : controlDefs)
     {
@@ -335,8 +340,7 @@ TEST (Editor, PanelPaintsTheBackgroundsTopRows)
 
     const auto shot = panel.createComponentSnapshot (panel.getLocalBounds());
     ASSERT_EQ (shot.getBounds(), juce::Rectangle<int> (690, 690));
-    const auto inRow = [&panel] (int x, int y)
-    { return std::any_of (panel.buttons.begin(), panel.buttons.end(), [x, y] (auto r) { return r.contains (x, y); }); };
+    const auto inRow = [&panel] (int x, int y) { return std::any_of (panel.buttons.begin(), panel.buttons.end(), [x, y] (auto r) { return r.contains (x, y); }); };
     int differing = 0;
     for (int y = 0; y < 690; ++y)
         for (int x = 0; x < 690; ++x)
@@ -402,9 +406,16 @@ TEST (Editor, WindowPointsMapIntoThePanel)
         int row;  // the control found there, -1 for the panel itself
     };
     const Probe probes[] = {
-        { 516, 40, 0 },    { 636, 88, 20 },   { 398, 110, 32 },  { 88, 259, 61 },
-        { 68, 523, 100 },  { 629, 543, 141 }, { 300, 565, 142 }, { 300, 624, 144 },
-        { 300, 595, -1 },  { 36, 79, -1 },
+        { 516, 40, 0 },
+        { 636, 88, 20 },
+        { 398, 110, 32 },
+        { 88, 259, 61 },
+        { 68, 523, 100 },
+        { 629, 543, 141 },
+        { 300, 565, 142 },
+        { 300, 624, 144 },
+        { 300, 595, -1 },
+        { 36, 79, -1 },
     };
     e.editor.setVisible (true); // as a host shows it
     for (const double s : { 0.5, 1.0, 2.0 })
@@ -558,8 +569,7 @@ TEST (Editor, EveryRangeComesBackToTheWholeKeyboardByMouse)
         std::vector<std::vector<float>> gestures; // x in panel units: a press, then drags
     } cases[] = {
         { "no key (lower 10, upper 0): grab its marker, drag to the left end", 10.0f, 0.0f, { { 642.0f, 0.0f } } },
-        { "no key: a press opens it to the top, a drag brings the bottom", 10.0f, 0.0f,
-          { { 300.0f }, { 60.0f, 0.0f } } },
+        { "no key: a press opens it to the top, a drag brings the bottom", 10.0f, 0.0f, { { 300.0f }, { 60.0f, 0.0f } } },
         { "lower 0, upper 0: the upper follows to the right", 0.0f, 0.0f, { { 300.0f, 700.0f } } },
         { "lower 10, upper 10: the lower follows to the left", 10.0f, 10.0f, { { 300.0f, 0.0f } } },
     };
@@ -569,8 +579,7 @@ TEST (Editor, EveryRangeComesBackToTheWholeKeyboardByMouse)
         {
             OpenEditor e;
             auto& range = *e.panel.controls[tavo ? 142 : 144];
-            const auto set = [] (juce::RangedAudioParameter* p, float plain)
-            { p->setValueNotifyingHost (p->convertTo0to1 (plain)); };
+            const auto set = [] (juce::RangedAudioParameter* p, float plain) { p->setValueNotifyingHost (p->convertTo0to1 (plain)); };
             set (range.parameter, c.lower);
             set (range.upperParameter, c.upper);
 

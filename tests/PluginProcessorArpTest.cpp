@@ -14,24 +14,43 @@ using namespace Dulo;
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int64_t gateSamples = 12000;     // a quarter second at 48 kHz
-constexpr int64_t samplesPerBar = 96000;   // four beats at 120 BPM
+constexpr int64_t gateSamples = 12000;   // a quarter second at 48 kHz
+constexpr int64_t samplesPerBar = 96000; // four beats at 120 BPM
 
 // ClockDivide items in list order, and the steps per bar each stands for.
 enum DivItem
 {
-    div64, div32, div24, div16, div12, div8, div6, div4, div3, div2, div1
+    div64,
+    div32,
+    div24,
+    div16,
+    div12,
+    div8,
+    div6,
+    div4,
+    div3,
+    div2,
+    div1
 };
 constexpr int divValues[] = { 64, 32, 24, 16, 12, 8, 6, 4, 3, 2, 1 };
 
 // Direction items and Octave items.
 enum DirectionItem
 {
-    off, forward, back, fwdBack, backFwd, fwdBack2, backFwd2
+    off,
+    forward,
+    back,
+    fwdBack,
+    backFwd,
+    fwdBack2,
+    backFwd2
 };
 enum OctaveItem
 {
-    span0, span12, span24, span36
+    span0,
+    span12,
+    span24,
+    span36
 };
 
 // An arpeggio note as a voice pool sees it (note + 128), with the first
@@ -99,7 +118,7 @@ struct ArpHost
     std::vector<std::pair<int64_t, juce::MidiMessage>> pending;
     Log tavoLog, pluckLog;
     std::vector<Gated> tavoGated, pluckGated;
-    std::vector<float> tavoBus, pluckBus;  // both voice buses of every block, in order
+    std::vector<float> tavoBus, pluckBus; // both voice buses of every block, in order
 
     ArpHost()
     {
@@ -185,8 +204,7 @@ Log expectedLog (const std::vector<Step>& steps, int64_t end, int blockSize)
         if (ends < end)
             log.push_back ({ blockOf (ends), steps[j].note + 128, false });
     }
-    std::stable_sort (log.begin(), log.end(), [] (const NoteEvent& a, const NoteEvent& b)
-                      { return a.sample != b.sample ? a.sample < b.sample : (! a.on && b.on); });
+    std::stable_sort (log.begin(), log.end(), [] (const NoteEvent& a, const NoteEvent& b) { return a.sample != b.sample ? a.sample < b.sample : (! a.on && b.on); });
     return log;
 }
 
@@ -281,12 +299,12 @@ TEST (ArpClockStep, StepsPerBarAndBoundaryTolerance)
         double beats, div;
         int64_t step;
     } cases[] = {
-        { 2.9999999995, 4, 3 },   // 5e-10 short of a boundary counts as on it
-        { 2.999999998, 4, 2 },    // 2e-9 short does not
+        { 2.9999999995, 4, 3 }, // 5e-10 short of a boundary counts as on it
+        { 2.999999998, 4, 2 },  // 2e-9 short does not
         { 3.0, 4, 3 },
-        { 0.7499999999, 16, 3 },  // 2.9999999996 after the divider
-        { 0.7499999995, 16, 2 },  // 2.999999998
-        { 7.99, 1, 1 },           // div 1: a step every four beats
+        { 0.7499999999, 16, 3 }, // 2.9999999996 after the divider
+        { 0.7499999995, 16, 2 }, // 2.999999998
+        { 7.99, 1, 1 },          // div 1: a step every four beats
         { 8.0, 1, 2 },
         { 1.0, 64, 16 },
         { roundedShort, 16, 13 },
@@ -582,8 +600,8 @@ TEST (ArpStepping, PositionJustShortOfAStepBoundary)
         double ppq;
         bool plays;
     } cases[] = {
-        { 0.75 - 1.25e-10, true },   // 2.9999999995 steps
-        { 0.75 - 5.0e-10, false },   // 2.999999998 steps
+        { 0.75 - 1.25e-10, true }, // 2.9999999995 steps
+        { 0.75 - 5.0e-10, false }, // 2.999999998 steps
         { 0.75, true },
     };
     for (const auto& c : cases)
@@ -728,8 +746,7 @@ TEST (ArpStepping, NotesShorterThanASubBlockHoldThroughIt)
     host.head.bpm = 72000.0;
     host.press (60, 0);
 
-    const auto gatedArpNotes = [&host]
-    {
+    const auto gatedArpNotes = [&host] {
         const auto& voices = inside (host.processor).tavo.part.voices;
         return std::count_if (voices.begin(), voices.end(),
                               [] (const auto& v) { return v.active && v.gate && v.note >= 128; });

@@ -78,10 +78,10 @@ TEST (DuloProcessorBank, StoredValuesArePushedAsTheNearestChoiceOrClamped)
 {
     DuloProcessor p;
     auto& values = inside (p).patches.getReference (2).values;
-    values[86] = 13.0f;   // Arpeg1Octave: 12 ("2") is nearest
-    values[84] = 7.0f;    // Arpeg1ClockDivide: 8 and 6 tie, 8 comes first
-    values[0] = 9.0f;     // Osc1PhaseWidth runs to 4
-    values[149] = -9.0f;  // Osc1RvbAmt runs from -5
+    values[86] = 13.0f;  // Arpeg1Octave: 12 ("2") is nearest
+    values[84] = 7.0f;   // Arpeg1ClockDivide: 8 and 6 tie, 8 comes first
+    values[0] = 9.0f;    // Osc1PhaseWidth runs to 4
+    values[149] = -9.0f; // Osc1RvbAmt runs from -5
     p.setCurrentProgram (2);
     EXPECT_EQ (1.0f, inside (p).rawValues[86]->load());
     EXPECT_EQ (5.0f, inside (p).rawValues[84]->load());
@@ -138,7 +138,7 @@ TEST (DuloProcessorBank, CaptureWritesBankUnits)
     DuloProcessor p;
     p.setCurrentProgram (5);
     auto* divide = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[84]);
-    divide->setValueNotifyingHost (divide->convertTo0to1 (1.0f));  // the second choice, "32"
+    divide->setValueNotifyingHost (divide->convertTo0to1 (1.0f)); // the second choice, "32"
     auto* width = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[0]);
     width->setValueNotifyingHost (width->convertTo0to1 (3.25f));
 

@@ -165,8 +165,7 @@ TEST (DuloProcessorBlock, AShortNoteOnAFadingPluckVoiceSoundsAfterTheFade)
     Events chord;
     for (int k = 0; k < 6; ++k)
         chord.push_back ({ 0, on (48 + 2 * k) });
-    const auto withSeventh = [&chord] (Events seventh)
-    {
+    const auto withSeventh = [&chord] (Events seventh) {
         return std::vector<std::pair<int, Events>> { { 512, chord }, { 512, seventh } };
     };
     const auto held = runBus (false, false, withSeventh ({ { 64, on (72) } }));
@@ -393,10 +392,18 @@ TEST (DuloProcessorBlock, AHeldNoteRunsSmoothlyAcrossSubBlockBoundaries)
     ProcessorHarness h (48000.0, 512);
     tavoOnly (h);
     const std::pair<int, float> plainSine[] = {
-        { Role::Osc1WaveType, 0 }, { Role::Osc1NoiseAmt, 0 },   { Role::Osc1VibAmt, 0 },
-        { Role::Osc1DetuneWidth, 0 }, { Role::Osc1DetuneAmt, 0 }, { Role::Osc1PhaseAmt, 0 },
-        { Role::Osc1EnsembleAmt, 0 }, { Role::Osc1EchoAmt, 0 },   { Role::Osc1RvbAmt, -5 },
-        { Role::Osc1Sustain, 10 },   { Role::Osc1Attack, 0 },     { Role::Osc1Lowpass, 10 },
+        { Role::Osc1WaveType, 0 },
+        { Role::Osc1NoiseAmt, 0 },
+        { Role::Osc1VibAmt, 0 },
+        { Role::Osc1DetuneWidth, 0 },
+        { Role::Osc1DetuneAmt, 0 },
+        { Role::Osc1PhaseAmt, 0 },
+        { Role::Osc1EnsembleAmt, 0 },
+        { Role::Osc1EchoAmt, 0 },
+        { Role::Osc1RvbAmt, -5 },
+        { Role::Osc1Sustain, 10 },
+        { Role::Osc1Attack, 0 },
+        { Role::Osc1Lowpass, 10 },
         { Role::Osc1Hipass, 0 },
     };
     for (const auto& [slot, value] : plainSine)

@@ -30,8 +30,7 @@ TEST (DuloProcessorModulation, ModulationRunsOnAcrossBlocks)
 // wrap every few samples.
 TEST (DuloProcessorModulation, ModulationInPiecesOfOddSizesEqualsOneBlock)
 {
-    auto configure = [] (ProcessorHarness& h)
-    {
+    auto configure = [] (ProcessorHarness& h) {
         h.setRole (Role::Osc1VibAmt, 0.04f);
         h.setRole (Role::Osc1VibRate, -1.0f);
         h.setRole (Role::Osc2VibAmt, 0.09f);

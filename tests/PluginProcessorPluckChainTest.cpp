@@ -71,9 +71,9 @@ TEST (DuloProcessorPluckChain, ReverbSettingsFollowTheControls)
         float size, damp, width, mix;
         float wet, dry;
     } cases[] = {
-        { 9.95f, 3.95f, 7.3f, -5.0f, 0.0f, 1.0f },    // fully dry
-        { 0.0f, 10.0f, 10.0f, 1.0f, 0.3f, 0.64f },    // the mix's top: m = 0.6
-        { 5.0f, 0.0f, 0.0f, -2.0f, 0.15f, 0.82f },    // m = 0.3
+        { 9.95f, 3.95f, 7.3f, -5.0f, 0.0f, 1.0f }, // fully dry
+        { 0.0f, 10.0f, 10.0f, 1.0f, 0.3f, 0.64f }, // the mix's top: m = 0.6
+        { 5.0f, 0.0f, 0.0f, -2.0f, 0.15f, 0.82f }, // m = 0.3
         { 2.5f, 7.5f, 1.0f, -4.37f, 0.0315f, 0.9622f },
     };
 
@@ -206,13 +206,13 @@ TEST (DuloProcessorPluckChain, LevelPanAndOutputStage)
     const struct
     {
         float vol, pan, trim;
-        double left, right;   // share of the reverb output per channel
+        double left, right; // share of the reverb output per channel
     } cases[] = {
         { 10.0f, 5.0f, 2.0f, 0.1, 0.1 },
-        { 8.8f, 10.0f, 2.0f, 0.176, 0.0 },   // 10 is fully left
+        { 8.8f, 10.0f, 2.0f, 0.176, 0.0 }, // 10 is fully left
         { 5.0f, 0.0f, 2.0f, 0.0, 0.1 },
         { 10.0f, 2.5f, 0.5f, 0.05, 0.15 },
-        { 10.0f, 7.0f, 60.0f, 0.14, 0.06 },   // driven into the soft clipper
+        { 10.0f, 7.0f, 60.0f, 0.14, 0.06 }, // driven into the soft clipper
     };
 
     for (const auto& c : cases)

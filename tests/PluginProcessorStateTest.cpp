@@ -147,7 +147,7 @@ TEST (DuloProcessorState, BankDataLines)
         const char* bankData;
         int patches;
         float trim0;
-        float value0;  // Osc1PhaseWidth of the first patch
+        float value0; // Osc1PhaseWidth of the first patch
     } cases[] = {
         { "a name and a trim: every value at its default", "Solo,0.5", 1, 0.5f, 2.32f },
         { "a trim above 50 is held at 50", "Loud,80,3", 1, 50.0f, 3.0f },
@@ -232,7 +232,7 @@ TEST (DuloProcessorState, AStateWithoutParametersLeavesThem)
 TEST (DuloProcessorState, DamagedBlocksChangeNothing)
 {
     const juce::String changed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
-                                  "<DULO program=\"3\" trim=\"2\" bankData=\"X,1\"><PARAM id=\"p0000798B\" value=\"3.5\"/></DULO>";
+                                 "<DULO program=\"3\" trim=\"2\" bankData=\"X,1\"><PARAM id=\"p0000798B\" value=\"3.5\"/></DULO>";
     const auto good = blockOf (changed);
     auto wrongMagic = good;
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
@@ -252,7 +252,8 @@ TEST (DuloProcessorState, DamagedBlocksChangeNothing)
         { "another root", blockOf ("<OTHER program=\"3\"><PARAM id=\"p0000798B\" value=\"3.5\"/></OTHER>") },
         { "a root that only starts like it", blockOf ("<DULOX program=\"3\"/>") },
         { "text ending in a UTF-8 lead byte", rawBlockOf ("<DULO program=\"3\">\xff") },
-        { "a stray UTF-8 continuation byte in the bank", rawBlockOf ("<DULO bankData=\"a,\xac" "0.1\"/>") },
+        { "a stray UTF-8 continuation byte in the bank", rawBlockOf ("<DULO bankData=\"a,\xac"
+                                                                     "0.1\"/>") },
         { "an overlong UTF-8 form", rawBlockOf ("<DULO bankData=\"\xc0\xaf,1\"/>") },
         { "a UTF-8 surrogate", rawBlockOf ("<DULO bankData=\"\xed\xa0\x80,1\"/>") },
         { "a code point above U+10FFFF", rawBlockOf ("<DULO bankData=\"\xf4\x90\x80\x80,1\"/>") },

@@ -127,8 +127,8 @@ TEST (DuloProcessorTavoChain, ReverbSettingsFollowTheParametersWithTheAmountHeld
         { 0.0f, 0.0f, 0.0f, -5.0f, 0.0f, 1.0f },
         { 10.0f, 10.0f, 10.0f, 5.0f, 0.5f, 0.4f },
         { 5.0f, 5.0f, 5.0f, 0.0f, 0.25f, 0.7f },
-        { 3.0f, 7.0f, 1.0f, -8.0f, 0.0f, 1.0f },  // outside the range: held at -5
-        { 3.0f, 7.0f, 1.0f, 7.5f, 0.5f, 0.4f },   // and at 5
+        { 3.0f, 7.0f, 1.0f, -8.0f, 0.0f, 1.0f }, // outside the range: held at -5
+        { 3.0f, 7.0f, 1.0f, 7.5f, 0.5f, 0.4f },  // and at 5
     };
 
     for (const auto& c : cases)
@@ -162,7 +162,7 @@ TEST (DuloProcessorTavoChain, WithoutReverbTheCentredChainIsTheSameOnBothSides)
         h->setRole (Role::Osc1Pan, 5.0f);
         h->setRole (Role::Osc1RvbAmt, amount);
         h->setRole (Role::Osc1EchoAmt, 3.0f);
-        h->render (noteBlock, { { 0, on (60) } });  // past the reverb's 10 ms level ramp
+        h->render (noteBlock, { { 0, on (60) } }); // past the reverb's 10 ms level ramp
         const auto out = h->render (noteBlock);
 
         ASSERT_GT (peak (channel (out, 0)), 0.01);
@@ -182,11 +182,11 @@ TEST (DuloProcessorTavoChain, ToneFiltersSitAtTheirCutoffsEvenForAnEmptyBlock)
         double lowpassHz, hipassHz;
     };
     const Case cases[] = {
-        { 48000.0, 4.0f, 6.0f, 880.0, 880.0 },  // the low-pass never sits below the high-pass
+        { 48000.0, 4.0f, 6.0f, 880.0, 880.0 }, // the low-pass never sits below the high-pass
         { 48000.0, 7.0f, 3.0f, 1760.0, 110.0 },
         { 44100.0, 5.85f, 4.15f, hz (5.85), hz (4.15) },
         { 48000.0, 10.0f, 10.0f, 14080.0, 14080.0 },
-        { 22050.0, 10.0f, 9.0f, 0.45 * 22050.0, 7040.0 },  // held at 0.45 sr
+        { 22050.0, 10.0f, 9.0f, 0.45 * 22050.0, 7040.0 }, // held at 0.45 sr
         { 48000.0, 0.0f, 0.0f, 13.75, 13.75 },
     };
 

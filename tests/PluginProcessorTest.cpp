@@ -69,10 +69,24 @@ TEST (DuloProcessor, ChoiceDefaultsAreTheSpecifiedItems)
         int item;
         const char* label;
     } cases[] = {
-        { 25, 1, "Inv" },   { 57, 2, "Inv" },         { 64, 0, "OFF" },   { 70, 3, "Soft Ramp" },  { 72, 2, "Inv.Exp" },
-        { 74, 0, "Sine" },  { 76, 2, "Inv.Exp" },     { 84, 5, "8" },     { 85, 6, "Back+Fwd:2" }, { 86, 1, "2" },
-        { 102, 1, "Gate" }, { 109, 2, "Inv" },        { 128, 2, "0" },    { 143, 3, "16" },        { 144, 6, "Back+Fwd:2" },
-        { 145, 0, "1" },    { 146, 0, "OFF" },        { 147, 1, "Gate" },
+        { 25, 1, "Inv" },
+        { 57, 2, "Inv" },
+        { 64, 0, "OFF" },
+        { 70, 3, "Soft Ramp" },
+        { 72, 2, "Inv.Exp" },
+        { 74, 0, "Sine" },
+        { 76, 2, "Inv.Exp" },
+        { 84, 5, "8" },
+        { 85, 6, "Back+Fwd:2" },
+        { 86, 1, "2" },
+        { 102, 1, "Gate" },
+        { 109, 2, "Inv" },
+        { 128, 2, "0" },
+        { 143, 3, "16" },
+        { 144, 6, "Back+Fwd:2" },
+        { 145, 0, "1" },
+        { 146, 0, "OFF" },
+        { 147, 1, "Gate" },
     };
 
     DuloProcessor processor;
@@ -93,10 +107,10 @@ TEST (DuloProcessor, RawValuesFollowTheHost)
     DuloProcessor processor;
     auto& params = processor.getParameters();
 
-    setFromHost (*params[84], 1.0f);  // Arpeg1ClockDivide, last item
+    setFromHost (*params[84], 1.0f); // Arpeg1ClockDivide, last item
     EXPECT_EQ (10.0f, inside (processor).rawValues[84]->load());
 
-    setFromHost (*params[0], 1.0f);   // Osc1PhaseWidth, 0.1 to 4
+    setFromHost (*params[0], 1.0f); // Osc1PhaseWidth, 0.1 to 4
     EXPECT_FLOAT_EQ (4.0f, inside (processor).rawValues[0]->load());
 
     setFromHost (*params[149], 0.0f); // Osc1RvbAmt, -5 to 5

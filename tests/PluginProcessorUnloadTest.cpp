@@ -35,8 +35,7 @@ TEST (DuloProcessorUnload, TheParameterTreeFlushesOnTheMessageThreadHere)
     DuloProcessor processor;
     processor.getParameters()[0]->setValueNotifyingHost (0.75f);
     const float value = inside (processor).rawValues[0]->load();
-    const auto flushed = [&]
-    {
+    const auto flushed = [&] {
         const juce::MessageManagerLock lock;
         const auto child = inside (processor).apvts.state.getChildWithProperty ("id", Dulo::paramDefs[0].id);
         return (float) child.getProperty ("value") == value;
@@ -69,8 +68,7 @@ TEST (DuloProcessorUnload, DeletedOffTheMessageThreadWhileItsTimerFlushes)
 
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back ([&, t]
-        {
+        workers.emplace_back ([&, t] {
             std::mt19937 rng ((unsigned) t);
             std::vector<Live> processors;
             while (Clock::now() < deadline)
@@ -99,8 +97,7 @@ int main (int argc, char** argv)
     auto* messages = juce::MessageManager::getInstance();
 
     int result = 1;
-    std::thread tests ([&]
-    {
+    std::thread tests ([&] {
         result = RUN_ALL_TESTS();
         messages->stopDispatchLoop();
     });

@@ -13,7 +13,7 @@ struct ExpectedParam
     float min;
     float max;
     float defaultValue;
-    std::string choiceText;  // empty for a continuous parameter
+    std::string choiceText; // empty for a continuous parameter
     bool inverted;
 };
 

@@ -21,12 +21,12 @@ struct Arpeggiator
 {
     struct Settings
     {
-        int32_t direction = 0;   // 0 off, 1 forward, 2 back, 3..6 the back-and-forth patterns
-        int32_t octaveSpan = 0;  // extra range in semitones: 0, 12, 24 or 36
+        int32_t direction = 0;  // 0 off, 1 forward, 2 back, 3..6 the back-and-forth patterns
+        int32_t octaveSpan = 0; // extra range in semitones: 0, 12, 24 or 36
         bool latch = false;
-        double div = 16.0;       // clock steps per four beats
-        bool gated = false;      // the gate pattern applies
-        uint16_t openGates = 0xffff;  // bit k: gate position k + 1 lets its step through
+        double div = 16.0;           // clock steps per four beats
+        bool gated = false;          // the gate pattern applies
+        uint16_t openGates = 0xffff; // bit k: gate position k + 1 lets its step through
     };
 
     // The host's clock over a block: the beat position of its sample 0.

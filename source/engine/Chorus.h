@@ -30,11 +30,11 @@ struct Chorus
     // A block's settings in the controls' own units.
     struct Settings
     {
-        float rate1 = -9.0f;      // LFO rates as octave values (5.0 = 440 Hz)
+        float rate1 = -9.0f; // LFO rates as octave values (5.0 = 440 Hz)
         float rate2 = -9.0f;
-        float depth = 0.0f;       // sweep width in milliseconds
-        float intensity = 0.0f;   // feedback x 10
-        float dryWet = 0.0f;      // tap level x 10
+        float depth = 0.0f;     // sweep width in milliseconds
+        float intensity = 0.0f; // feedback x 10
+        float dryWet = 0.0f;    // tap level x 10
     };
 
     // Sizes the line for 200 ms and clears it; the LFO phases run on.

@@ -18,7 +18,7 @@ struct Echo
     std::vector<float> lineL;
     std::vector<float> lineR;
     int32_t writeIndex = 0;
-    float smoothedDelay = -1.0f;  // in samples; -1 = not yet set
+    float smoothedDelay = -1.0f; // in samples; -1 = not yet set
     double sampleRate = 44100.0;
 
     // Silent lines of 2.2 s (plus 4 samples); the next block starts at its

@@ -20,7 +20,7 @@ struct EngineSettings
 {
     bool mono = false;
     bool retrigger = false;
-    float bendRange = 0.0f;  // semitones at the wheel's end
+    float bendRange = 0.0f; // semitones at the wheel's end
     Arpeggiator::Settings arp;
 };
 

@@ -23,7 +23,7 @@ bool Ensemble::sized() const noexcept
 {
     const auto hasLine = [] (const GrainShifter& s) { return ! s.buffer.empty(); };
     return std::all_of (latticeA.begin(), latticeA.end(), hasLine)
-        && std::all_of (latticeB.begin(), latticeB.end(), hasLine);
+           && std::all_of (latticeB.begin(), latticeB.end(), hasLine);
 }
 
 void Ensemble::process (const float* in, float* outA, float* outB, int numSamples, float ratioA, float ratioB) noexcept

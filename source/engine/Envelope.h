@@ -107,12 +107,15 @@ struct Envelope
         {
             switch (e.stage)
             {
-                case attack:  runWhile (attack); break;
-                case decay:   runWhile (decay); break;
+                case attack: runWhile (attack); break;
+                case decay: runWhile (decay); break;
                 case sustain: runWhile (sustain); break;
                 case release: runWhile (release); break;
-                case idle:    untilIdle = std::max (n, 1); [[fallthrough]];
-                default:      std::fill (levels + n, levels + length, e.level); n = length; break;
+                case idle: untilIdle = std::max (n, 1); [[fallthrough]];
+                default:
+                    std::fill (levels + n, levels + length, e.level);
+                    n = length;
+                    break;
             }
         }
         *this = e;

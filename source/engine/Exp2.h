@@ -14,6 +14,7 @@ namespace Dulo
 // Exp2Lanes.h has the same steps on two double lanes.
 
 // The table of 2^(j/32), j = 0..31, as bits.
+// clang-format off
 inline constexpr std::uint64_t exp2Table[32] = {
     0x3ff0000000000000, 0x3fefd9b0d3158574, 0x3fefb5586cf9890f, 0x3fef9301d0125b51,
     0x3fef72b83c7d517b, 0x3fef54873168b9aa, 0x3fef387a6e756238, 0x3fef1e9df51fdee1,
@@ -24,6 +25,7 @@ inline constexpr std::uint64_t exp2Table[32] = {
     0x3feee89f995ad3ad, 0x3feeff76f2fb5e47, 0x3fef199bdd85529c, 0x3fef3720dcef9069,
     0x3fef5818dcfba487, 0x3fef7c97337b9b5f, 0x3fefa4afa2a490da, 0x3fefd0765b6e4540,
 };
+// clang-format on
 
 inline constexpr double exp2Shift = 0x1.8p47;
 

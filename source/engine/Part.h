@@ -37,12 +37,12 @@ struct Part
 
     std::array<Voice, N> voices;
     std::vector<int32_t> heldNotes;
-    float lastPitch = -100.0f;   // glide source of the next note; -100 = none
-    float heldVelocity = 1.0f;   // velocity of the last mono note-on
+    float lastPitch = -100.0f; // glide source of the next note; -100 = none
+    float heldVelocity = 1.0f; // velocity of the last mono note-on
     uint32_t ageCounter = 0;
     std::array<bool, N> startedInSlice {};
     std::array<Ending, N> endings {};
-    bool sliceMarked = false;    // some voice started, or waits to end
+    bool sliceMarked = false; // some voice started, or waits to end
 
     // Room for more keys than hands can hold, so playing never allocates.
     Part() { heldNotes.reserve (256); }

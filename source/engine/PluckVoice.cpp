@@ -67,7 +67,7 @@ struct Shaping
     const float* harmonics;
     const float* harmonicsLevel;
     const float* amp;
-    const float* phases;  // whole registers
+    const float* phases; // whole registers
     PluckWave wave;
     float sign;
     float depth;

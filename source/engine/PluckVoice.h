@@ -34,7 +34,7 @@ struct PluckVoice
     float pendingVelocity = 0.0f;
     float pendingGlide = -100.0f;
     bool pendingRelease = false;
-    int32_t releaseCountdown = 0;  // samples a waited note sounds before its pending release
+    int32_t releaseCountdown = 0; // samples a waited note sounds before its pending release
     int32_t fadeCount = 0;
     int32_t fadeLength = 1;
     std::vector<float> stringLine;

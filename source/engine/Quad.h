@@ -45,22 +45,22 @@ inline void storeQuad (float* p, Quad q) noexcept
 // integers as floats.
 inline QuadInts truncateToInts (Quad q) noexcept
 {
-    return __builtin_convertvector (q, QuadInts);
+    return __builtin_convertvector(q, QuadInts);
 }
 
 inline Quad toFloats (QuadInts q) noexcept
 {
-    return __builtin_convertvector (q, Quad);
+    return __builtin_convertvector(q, Quad);
 }
 
 inline DoublePair toDoubles (FloatPair p) noexcept
 {
-    return __builtin_convertvector (p, DoublePair);
+    return __builtin_convertvector(p, DoublePair);
 }
 
 inline FloatPair toFloats (DoublePair p) noexcept
 {
-    return __builtin_convertvector (p, FloatPair);
+    return __builtin_convertvector(p, FloatPair);
 }
 
 // Of comparison masks (each lane all ones or all zeros): true when some

@@ -13,11 +13,13 @@ inline Value sinPi (Value x) noexcept
 {
     const Value y = 3.1415927f * (x - 0.5f);
     const Value t = y * y;
+    // clang-format off
     return 1.0f
            + t * (-1.0f / 2.0f
                   + t * (1.0f / 24.0f
                          + t * (-1.0f / 720.0f
                                 + t * (1.0f / 40320.0f + t * (-1.0f / 3628800.0f + t * (1.0f / 479001600.0f))))));
+    // clang-format on
 }
 
 // sin (2 pi phase) for phase in [0, 1), of the same float angle
@@ -39,6 +41,7 @@ inline Quad sinTwoPi (Quad phase) noexcept
     const Quad lo = multiple * splat (-8.74227766e-8f);
     const Quad y = (a - hi) - lo;
     const Quad t = y * y;
+    // clang-format off
     const Quad s = y
                        + y * t
                              * (splat (-1.0f / 6.0f)
@@ -46,6 +49,7 @@ inline Quad sinTwoPi (Quad phase) noexcept
                                        + t * (splat (-1.0f / 5040.0f)
                                               + t * (splat (1.0f / 362880.0f)
                                                      + t * (splat (-1.0f / 39916800.0f) + t * splat (1.0f / 6227020800.0f))))));
+    // clang-format on
     const QuadInts odd = first & ~second;
     return (Quad) ((QuadInts) s ^ (odd & (QuadInts) splat (-0.0f)));
 }

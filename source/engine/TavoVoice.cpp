@@ -167,8 +167,7 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr, const Wa
     // into registers, and only when a lane is outside [0, 1) are the lanes
     // wrapped one by one.
     const float depth = 0.1f * state.detuneAmt;
-    const auto movement = [&] (int j) noexcept
-    {
+    const auto movement = [&] (int j) noexcept {
         const int lfo = movementLfoOf[j];
         return lfo < 0 ? 0.0f : depth * state.movementLfo[(size_t) lfo][i];
     };

@@ -47,7 +47,7 @@ struct WaveBank
     struct LevelChoice
     {
         int level;
-        float crossfade;  // 0..1 toward level + 1
+        float crossfade; // 0..1 toward level + 1
     };
 
     // Picks the level whose harmonics all fit below half the sample rate at

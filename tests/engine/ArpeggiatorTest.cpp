@@ -180,9 +180,9 @@ TEST (Arpeggiator, StepsOnItsClockThroughTheGatePattern)
     forward.direction = 1;
     Arpeggiator::Settings gated = forward;
     gated.gated = true;
-    gated.openGates = 0xfffe;  // position 1 closed
+    gated.openGates = 0xfffe; // position 1 closed
     Arpeggiator::Settings slow = forward;
-    slow.div = 4.0;  // one step per four beats, 96000 samples
+    slow.div = 4.0; // one step per four beats, 96000 samples
 
     const struct
     {

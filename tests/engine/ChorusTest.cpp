@@ -104,7 +104,7 @@ TEST (Chorus, PrepareSizesAndClearsTheLineButKeepsThePhases)
     Chorus chorus;
     for (const auto& c : cases)
     {
-        chorus.line.assign (100, 0.7f);   // a used line of another length
+        chorus.line.assign (100, 0.7f); // a used line of another length
         chorus.writeIndex = 42;
         chorus.phase1 = 0.3f;
         chorus.phase2 = 0.85f;
@@ -135,8 +135,8 @@ TEST (Chorus, ImpulseResponseFollowsTheSweptDelays)
         size_t n;
     } cases[] = {
         { 44100.0, 0.0f, 0.25f, { -10.0f, -10.0f, 0.01f, 0.0f, 9.0f }, 1000 },
-        { 48000.0, 0.25f, 0.75f, { -6.0f, -9.0f, 70.0f, 0.0f, 5.0f }, 4000 },   // tap 1 at 80 ms, tap 2 at 20 ms
-        { 96000.0, 0.6f, 0.1f, { -4.0f, -4.0f, 35.0f, 0.0f, 2.0f }, 7000 },     // fast sweeps
+        { 48000.0, 0.25f, 0.75f, { -6.0f, -9.0f, 70.0f, 0.0f, 5.0f }, 4000 }, // tap 1 at 80 ms, tap 2 at 20 ms
+        { 96000.0, 0.6f, 0.1f, { -4.0f, -4.0f, 35.0f, 0.0f, 2.0f }, 7000 },   // fast sweeps
         { 44100.0, 0.9f, 0.45f, { -4.5f, -5.0f, 20.0f, 0.0f, 7.5f }, 3000 },
     };
 
@@ -213,8 +213,7 @@ TEST (Chorus, SweepsRunOnAcrossLineWrapsAndBlockBoundaries)
         const auto p2 = phases (c.phase2, c.settings.rate2, c.sampleRate, n);
         const auto size = chorus.line.size();
         const double mix = 0.1 * c.settings.dryWet;
-        const auto delayed = [&] (double delay, size_t k)
-        { return std::sin (2.0 * pi * hz * ((double) k - delay) / c.sampleRate); };
+        const auto delayed = [&] (double delay, size_t k) { return std::sin (2.0 * pi * hz * ((double) k - delay) / c.sampleRate); };
         for (size_t k = size / 2; k < n; ++k)
         {
             const double t1 = delayed (delayAt (p1[k], 10.0, c.settings.depth, c.sampleRate, size), k);
@@ -259,7 +258,7 @@ TEST (Chorus, PiecesOfOddSizesEqualOneWholeRun)
 // Delays beyond the line are held at N - 4 samples.
 TEST (Chorus, DelaysAreHeldInsideTheLine)
 {
-    auto chorus = prepared (44100.0, 0.25f, 0.25f);   // both LFOs at their peak
+    auto chorus = prepared (44100.0, 0.25f, 0.25f); // both LFOs at their peak
     std::vector<float> in (8900, 0.0f);
     in[0] = 1.0f;
     const auto out = run (chorus, in, { -10.0f, -10.0f, 1000.0f, 0.0f, 5.0f });

@@ -65,8 +65,7 @@ TEST (Echo, StartsEmptyAndPrepareGivesBothLinesTwoPointTwoSecondsOfSilence)
         size_t size;
     };
     const Case cases[] = {
-        { 44100.0, 97024 }, { 48000.0, 105604 }, { 96000.0, 211204 },
-        { 22050.0, 48514 }, { 8000.0, 17604 },   { 44100.5, 97025 },  // 97021.1 truncates
+        { 44100.0, 97024 }, { 48000.0, 105604 }, { 96000.0, 211204 }, { 22050.0, 48514 }, { 8000.0, 17604 }, { 44100.5, 97025 }, // 97021.1 truncates
     };
 
     Echo echo;
@@ -152,7 +151,7 @@ TEST (Echo, FractionalDelayInterpolatesLinearly)
     Stereo s { std::vector<float> (8, 0.0f), std::vector<float> (8, 0.0f) };
     s.left[0] = 1.0f;
     s.right[0] = -2.0f;
-    run (echo, s, 1.5f / 1024.0f, 0.0f, 10.0f);  // 1.5 samples, fully wet
+    run (echo, s, 1.5f / 1024.0f, 0.0f, 10.0f); // 1.5 samples, fully wet
 
     expectSignal ({ 0.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, s.left, "left");
     expectSignal ({ 0.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, s.right, "right");
@@ -280,7 +279,7 @@ TEST (Echo, FirstBlockAfterPrepareStartsAtItsTarget)
     std::vector<float> left (256, 0.0f), right (256, 0.0f);
     echo.process (left.data(), right.data(), 256, 1.0f, 0.0f, 5.0f);
     echo.process (left.data(), right.data(), 256, 0.25f, 0.0f, 5.0f);
-    ASSERT_GT (echo.smoothedDelay, 40000.0f);  // still gliding down
+    ASSERT_GT (echo.smoothedDelay, 40000.0f); // still gliding down
 
     echo.prepare (48000.0);
     echo.process (left.data(), right.data(), 1, 0.25f, 0.0f, 5.0f);

@@ -52,7 +52,7 @@ TEST (Pitch, NotesAndFrequencies)
     } cases[] = {
         { 69, 5.0f, 440.0 },
         { 60, 4.25f, 261.6255653 },
-        { 69 + 128, 5.0f, 440.0 },   // an arpeggiator note sounds as its key
+        { 69 + 128, 5.0f, 440.0 }, // an arpeggiator note sounds as its key
         { 57, 4.0f, 220.0 },
         { 81, 6.0f, 880.0 },
         { 0, 5.0f - 69.0f / 12.0f, 8.1757989 },
@@ -72,8 +72,12 @@ TEST (EnvelopeLaws, TimeStepAndCoefficient)
         float x;
         double seconds;
     } times[] = {
-        { 0.0f, 0.002 }, { -3.0f, 0.002 }, { std::numeric_limits<float>::quiet_NaN(), 0.002 },
-        { 1.0f, 0.007 }, { 5.0f, 0.627 },  { 10.0f, 5.002 },
+        { 0.0f, 0.002 },
+        { -3.0f, 0.002 },
+        { std::numeric_limits<float>::quiet_NaN(), 0.002 },
+        { 1.0f, 0.007 },
+        { 5.0f, 0.627 },
+        { 10.0f, 5.002 },
     };
     for (const auto& c : times)
         EXPECT_NEAR (c.seconds, envTime (c.x), 1.0e-6) << c.x;
@@ -85,7 +89,7 @@ TEST (EnvelopeLaws, TimeStepAndCoefficient)
     } steps[] = {
         { 0.002f, 48000.0f, 1.0 / 96.0 },
         { 1.0f, 44100.0f, 1.0 / 44100.0 },
-        { 0.00001f, 48000.0f, 1.0 },   // shorter than a sample: one step
+        { 0.00001f, 48000.0f, 1.0 }, // shorter than a sample: one step
         { 0.0f, 44100.0f, 1.0 },
     };
     for (const auto& c : steps)
@@ -241,7 +245,7 @@ TEST (SvfFilter, CoefficientsFollowTheClampedCutoff)
         double tunedHz;
     } cases[] = {
         { 1000.0f, 48000.0f, 1000.0 },
-        { 5.0f, 44100.0f, 10.0 },       // below 10 Hz: 10 Hz
+        { 5.0f, 44100.0f, 10.0 }, // below 10 Hz: 10 Hz
         { -300.0f, 44100.0f, 10.0 },
         { 30000.0f, 44100.0f, 19845.0 }, // above 0.45 sr: 0.45 sr
         { 20000.0f, 44100.0f, 19845.0 },
@@ -351,10 +355,10 @@ TEST (GlideLaw, StartAndStep)
     {
         float notePitch, glideFrom, portamento, start;
     } starts[] = {
-        { 4.0f, -100.0f, 5.0f, 4.0f },  // no previous note
-        { 4.0f, -50.0f, 5.0f, 4.0f },   // -50 itself means no source
+        { 4.0f, -100.0f, 5.0f, 4.0f }, // no previous note
+        { 4.0f, -50.0f, 5.0f, 4.0f },  // -50 itself means no source
         { 4.0f, -49.5f, 5.0f, -49.5f },
-        { 4.0f, 3.0f, 0.0f, 4.0f },     // no glide
+        { 4.0f, 3.0f, 0.0f, 4.0f }, // no glide
         { 4.0f, 3.0f, 5.0f, 3.0f },
     };
     for (const auto& c : starts)
@@ -363,13 +367,13 @@ TEST (GlideLaw, StartAndStep)
     const struct
     {
         float portamento, sampleRate;
-        double factor;  // of the remaining distance per control period
+        double factor; // of the remaining distance per control period
     } steps[] = {
         { 0.0f, 48000.0f, 0.0 },
         { -2.0f, 48000.0f, 0.0 },
-        { 10.0f, 48000.0f, std::exp (-16.0 / 48000.0) },                  // tau 1 s
-        { 1.0f, 44100.0f, std::exp (-16.0 / (0.01 * 44100.0)) },          // tau 10 ms
-        { 0.1f, 48000.0f, std::exp (-16.0 / (0.001 * 48000.0)) },         // floored at 1 ms
+        { 10.0f, 48000.0f, std::exp (-16.0 / 48000.0) },          // tau 1 s
+        { 1.0f, 44100.0f, std::exp (-16.0 / (0.01 * 44100.0)) },  // tau 10 ms
+        { 0.1f, 48000.0f, std::exp (-16.0 / (0.001 * 48000.0)) }, // floored at 1 ms
     };
     for (const auto& c : steps)
         EXPECT_NEAR (6.0 - 1.0 * c.factor, Reference::glideStep (5.0f, 6.0f, c.portamento, c.sampleRate), 2.0e-6) << c.portamento;
@@ -384,9 +388,17 @@ TEST (PhaseStep, IncrementsKeepTheirFractionAndNonFiniteOnesStop)
         float increment;
         float expected;
     } cases[] = {
-        { 0.0f, 0.0f },        { 0.25f, 0.25f },   { belowOne, belowOne }, { 1.0f, 0.0f },
-        { 1.25f, 0.25f },      { 3.5f, 0.5f },     { -0.25f, 0.75f },      { -2.0f, 0.0f },
-        { inf, 0.0f },         { -inf, 0.0f },     { std::nanf (""), 0.0f },
+        { 0.0f, 0.0f },
+        { 0.25f, 0.25f },
+        { belowOne, belowOne },
+        { 1.0f, 0.0f },
+        { 1.25f, 0.25f },
+        { 3.5f, 0.5f },
+        { -0.25f, 0.75f },
+        { -2.0f, 0.0f },
+        { inf, 0.0f },
+        { -inf, 0.0f },
+        { std::nanf (""), 0.0f },
     };
     for (const auto& c : cases)
         EXPECT_EQ (c.expected, wrappedIncrement (c.increment)) << c.increment;
@@ -460,8 +472,7 @@ TEST (FastFunctions, SineAndTanhMatchTheExactFunctions)
 // place against the double tan, both sides of the pi/4 reflection.
 TEST (FastFunctions, TanIsCorrectlyRoundedOverTheFilterRange)
 {
-    const auto ulpError = [] (float x)
-    {
+    const auto ulpError = [] (float x) {
         const double exact = std::tan ((double) x);
         const float rounded = (float) exact;
         const double ulp = (double) std::nextafter (rounded, 2.0f * rounded) - (double) rounded;
@@ -568,8 +579,7 @@ TEST (RandomFloatsDraws, FollowJuceRandomSingleAndInPairs)
 {
     // The seed before `after` under the generator's step: the multiplier's
     // inverse mod 2^64 by Newton's iteration.
-    auto seedBefore = [] (uint64_t after)
-    {
+    auto seedBefore = [] (uint64_t after) {
         uint64_t inverse = RandomFloats::multiplier;
         for (int k = 0; k < 6; ++k)
             inverse *= 2 - RandomFloats::multiplier * inverse;

@@ -25,7 +25,6 @@ constexpr double pi = 3.14159265358979323846;
 const float startPhasesA[] = { 0.0f, 0.13f, 0.26f, 0.39f, 0.52f, 0.65f };
 const float startPhasesB[] = { 0.07f, 0.24f, 0.41f, 0.58f, 0.75f, 0.92f };
 
-
 // One shifter's case run in all four lanes of a GrainLanes, a sample at a
 // time as a stretch of one: both pairs of lanes must give the same output
 // and every lane the same phase.
@@ -154,9 +153,9 @@ TEST (GrainShifter, PrepareSizesTheGrainAndTheLineFromTheSampleRate)
         { 96000.0, 5760, 11524 },
         { 192000.0, 11520, 23044 },
         { 22050.0, 1323, 2650 },
-        { 44116.0, 2646, 5296 },  // 2646.96 truncates
+        { 44116.0, 2646, 5296 }, // 2646.96 truncates
         { 1100.0, 66, 136 },
-        { 1000.0, 64, 132 },      // 60: raised to the minimum
+        { 1000.0, 64, 132 }, // 60: raised to the minimum
         { 8.0, 64, 132 },
     };
 
@@ -248,8 +247,13 @@ TEST (GrainShifter, RatioOneMixesTwoFixedInterpolatedDelays)
         float phase;
     };
     const Case cases[] = {
-        { 1000.0, 0.0f }, { 1000.0, 0.13f }, { 1000.0, 0.5f }, { 1000.0, 0.77f },
-        { 44100.0, 0.26f }, { 44100.0, 0.92f }, { 48000.0, 0.41f },
+        { 1000.0, 0.0f },
+        { 1000.0, 0.13f },
+        { 1000.0, 0.5f },
+        { 1000.0, 0.77f },
+        { 44100.0, 0.26f },
+        { 44100.0, 0.92f },
+        { 48000.0, 0.41f },
     };
 
     for (const auto& c : cases)
@@ -295,9 +299,12 @@ TEST (GrainShifter, PhaseDriftsAgainstTheRatioAndWrapsIntoRange)
         double ratio;
     };
     const Case cases[] = {
-        { 1000.0, std::exp2 (0.1) },    { 1000.0, std::exp2 (-0.1) },
-        { 44100.0, std::exp2 (1.0 / 12.0) }, { 44100.0, std::exp2 (-1.0 / 12.0) },
-        { 48000.0, std::exp2 (0.02) },  { 1000.0, 0.5 },
+        { 1000.0, std::exp2 (0.1) },
+        { 1000.0, std::exp2 (-0.1) },
+        { 44100.0, std::exp2 (1.0 / 12.0) },
+        { 44100.0, std::exp2 (-1.0 / 12.0) },
+        { 48000.0, std::exp2 (0.02) },
+        { 1000.0, 0.5 },
     };
     const float startPhase = 0.3f;
     const int fullTurns = 3;

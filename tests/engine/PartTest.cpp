@@ -577,7 +577,7 @@ TEST_F (PluckPartTest, StealsDuringTheFadeReplaceTheWaitingNoteAndReleasesMarkIt
     // Marked again, the waiting note starts when the fade ends, sounds one
     // slice and releases.
     laterNoteOff (part, 72, state, false, false);
-    const int sliceEnd = fadeLength - 10 - 1 + subBlock;  // the note starts on the fade's last sample
+    const int sliceEnd = fadeLength - 10 - 1 + subBlock; // the note starts on the fade's last sample
     std::vector<float> out ((size_t) sliceEnd, 0.0f);
     v.render (out.data(), 0, sliceEnd - 1, state);
     EXPECT_EQ (72, v.note);

@@ -35,7 +35,6 @@ std::array<double, 4> expectedCoefficients (double sampleRate, double phase, dou
     return c;
 }
 
-
 double energy (const std::vector<float>& v, size_t from)
 {
     double sum = 0.0;
@@ -113,11 +112,17 @@ TEST (Phaser, CoefficientsAreRecomputedEvery16SamplesFromEachBlocksStart)
     struct Case
     {
         std::vector<int> blocks;
-        int updateSample;  // counted from the first block's start
+        int updateSample; // counted from the first block's start
     };
     const Case cases[] = {
-        { { 1 }, 0 },        { { 15 }, 0 },      { { 16 }, 0 },      { { 17 }, 16 },
-        { { 33 }, 32 },      { { 10, 5 }, 10 },  { { 20, 20 }, 36 }, { { 16, 16 }, 16 },
+        { { 1 }, 0 },
+        { { 15 }, 0 },
+        { { 16 }, 0 },
+        { { 17 }, 16 },
+        { { 33 }, 32 },
+        { { 10, 5 }, 10 },
+        { { 20, 20 }, 36 },
+        { { 16, 16 }, 16 },
         { { 40, 0 }, 32 },
     };
 
@@ -165,8 +170,12 @@ TEST (Phaser, SteadyStateSineMatchesTheFourAllpassesAddedToTheDrySignal)
         double frequency, width, amount;
     };
     const Case cases[] = {
-        { 50.0, 2.32, 10.0 }, { 440.0, 2.32, 10.0 }, { 1000.0, 1.5, 5.0 },
-        { 5000.0, 3.0, 10.0 }, { 12000.0, 4.0, 2.5 }, { 300.0, 0.1, 10.0 },
+        { 50.0, 2.32, 10.0 },
+        { 440.0, 2.32, 10.0 },
+        { 1000.0, 1.5, 5.0 },
+        { 5000.0, 3.0, 10.0 },
+        { 12000.0, 4.0, 2.5 },
+        { 300.0, 0.1, 10.0 },
     };
 
     for (const auto& c : cases)

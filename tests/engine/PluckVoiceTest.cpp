@@ -402,7 +402,7 @@ TEST_F (PluckVoiceTest, WaitingNoteMarkedForReleaseSoundsOneSliceThenReleases)
         EXPECT_EQ (Envelope::sustain, voice.ampEnv.stage) << "the old note sounds on under the fade";
 
         state.envDelay = delay;
-        const int begins = length - 1;  // the sample on which the waiting note starts
+        const int begins = length - 1; // the sample on which the waiting note starts
         const float marker = 0.5f;
         std::vector<float> out (begins + subBlock, marker);
         voice.render (out.data(), 0, (int) out.size(), state);
@@ -468,8 +468,8 @@ TEST_F (PluckVoiceTest, FirstSampleFollowsTheSignalChain)
         { 1, 1, 5.0, false, 0.7f, 1.0f, 4.0f, 0.0f, 8.0f },
         { 2, 1, -5.0, false, 0.7f, 1.0f, 4.0f, 0.0f, 8.0f },
         { 3, 6, 5.0, true, 0.4f, -1.0f, 7.0f, 0.5f, 8.0f },
-        { 5, 6, 5.0, false, 1.0f, 0.0f, 2.0f, -1.0f, 8.0f },    // out of range: the triangle
-        { -1, 0, 5.0, true, 0.9f, 2.0f, 10.0f, 0.0f, 8.0f },    // out of range: the sine
+        { 5, 6, 5.0, false, 1.0f, 0.0f, 2.0f, -1.0f, 8.0f }, // out of range: the triangle
+        { -1, 0, 5.0, true, 0.9f, 2.0f, 10.0f, 0.0f, 8.0f }, // out of range: the sine
         // A burst strong enough on its first sample for the string to move
         // the read phase visibly, raw and through the band-pass.
         { 0, 0, 5.0, false, 1.0f, 0.0f, 10.0f, 0.0f, 4000.0f },
@@ -589,16 +589,16 @@ TEST_F (PluckVoiceTest, LoopLengthFollowsTheStringPitchWithinItsLimits)
         int note;
         float bend, detune, transientAmt;
         int samples;
-        double pitchOffset;   // the transient envelope's level times its depth
+        double pitchOffset; // the transient envelope's level times its depth
     } cases[] = {
         { 44100.0, 69, 0.0f, 0.0f, 0.0f, 1, 0.0 },
         { 48000.0, 45, 0.0f, 0.01f, 0.0f, 1, 0.0 },
-        { 44100.0, 127, 0.0f, 0.0f, 0.0f, 1, 0.0 },            // 3.02 samples, inside
-        { 44100.0, 0, -3.0f, 0.0f, 0.0f, 1, 0.0 },             // 42800 samples: upper limit
-        { 96000.0, 0, -2.0f, 0.0f, 0.0f, 1, 0.0 },             // upper limit at 96 kHz
-        { 44100.0, 127, 1.0f, 0.0f, 0.0f, 1, 0.0 },            // 1.26 samples: lower limit
-        { 44100.0, 127 + 128, 4.0f, 0.5f, 0.0f, 1, 0.0 },      // far above the sample rate
-        { 44100.0, 60, 0.0f, 0.0f, 0.06f, 1, 0.0 },            // no transient before its first step
+        { 44100.0, 127, 0.0f, 0.0f, 0.0f, 1, 0.0 },       // 3.02 samples, inside
+        { 44100.0, 0, -3.0f, 0.0f, 0.0f, 1, 0.0 },        // 42800 samples: upper limit
+        { 96000.0, 0, -2.0f, 0.0f, 0.0f, 1, 0.0 },        // upper limit at 96 kHz
+        { 44100.0, 127, 1.0f, 0.0f, 0.0f, 1, 0.0 },       // 1.26 samples: lower limit
+        { 44100.0, 127 + 128, 4.0f, 0.5f, 0.0f, 1, 0.0 }, // far above the sample rate
+        { 44100.0, 60, 0.0f, 0.0f, 0.06f, 1, 0.0 },       // no transient before its first step
         { 44100.0, 60, 0.0f, 0.0f, 0.06f, 17, 0.06 * 16.0 / 88.2 },
     };
     for (const auto& c : cases)
@@ -823,8 +823,16 @@ TEST_F (PluckVoiceTest, KeptGlideFactorFollowsPortamentoAndRate)
         float portamento;
         double sampleRate;
     } ticks[] = {
-        { 3.0f, 44100.0 }, { 3.0f, 44100.0 }, { 5.0f, 44100.0 }, { 5.0f, 96000.0 }, { 0.0f, 96000.0 },
-        { 5.0f, 96000.0 }, { -1.0f, 48000.0 }, { 5.0f, 48000.0 }, { 0.2f, 48000.0 }, { 0.2f, 44100.0 },
+        { 3.0f, 44100.0 },
+        { 3.0f, 44100.0 },
+        { 5.0f, 44100.0 },
+        { 5.0f, 96000.0 },
+        { 0.0f, 96000.0 },
+        { 5.0f, 96000.0 },
+        { -1.0f, 48000.0 },
+        { 5.0f, 48000.0 },
+        { 0.2f, 48000.0 },
+        { 0.2f, 44100.0 },
     };
     state.portamento = 3.0f;
     PluckVoice v;
@@ -1000,9 +1008,9 @@ TEST_F (PluckVoiceTest, PhaseStaysInsideTheCycleAtExtremePitch)
 TEST_F (PluckVoiceTest, OscillatorLanesReadAsTheExactScalarRead)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    const float modulations[] = { 0.0f,    -0.0f,     0.3f,   -0.3f,   1.0f,  -1.0f,   0.99999994f, -1.0e-8f,
-                                  5.75f,   -7.25f,    1.0e7f, -1.0e7f, 3.0e9f, -3.0e9f, 8388609.0f, -2147483648.0f,
-                                  inf,     -inf,      nan,    0.5f,    -2.5f, 1.0e-30f, -0.75f,     0.125f };
+    const float modulations[] = { 0.0f, -0.0f, 0.3f, -0.3f, 1.0f, -1.0f, 0.99999994f, -1.0e-8f,
+                                  5.75f, -7.25f, 1.0e7f, -1.0e7f, 3.0e9f, -3.0e9f, 8388609.0f, -2147483648.0f,
+                                  inf, -inf, nan, 0.5f, -2.5f, 1.0e-30f, -0.75f, 0.125f };
     constexpr int count = (int) (sizeof (modulations) / sizeof (modulations[0]));
 
     const auto exactRead = [] (const PluckVoice& v, float phase, float modulation) {
@@ -1256,8 +1264,10 @@ TEST_F (PluckVoiceTest, GroupedFiltersEqualTheFilterStepsAtEveryTuning)
         float preCutoff, preRes, preEnvAmt, postCutoff, postRes;
         int postTrackShape, note;
     } cases[] = {
-        { 5.0f, 0.0f, 0.0f, 10.0f, 0.0f, 0, 60 },  { 1.0f, 10.0f, 0.0f, 0.0f, 10.0f, 0, 36 },
-        { 9.5f, 10.0f, 6.0f, 3.0f, 10.0f, 1, 84 }, { 0.0f, 4.0f, 10.0f, 7.0f, 0.0f, 2, 100 },
+        { 5.0f, 0.0f, 0.0f, 10.0f, 0.0f, 0, 60 },
+        { 1.0f, 10.0f, 0.0f, 0.0f, 10.0f, 0, 36 },
+        { 9.5f, 10.0f, 6.0f, 3.0f, 10.0f, 1, 84 },
+        { 0.0f, 4.0f, 10.0f, 7.0f, 0.0f, 2, 100 },
         { 14.0f, 7.0f, -5.0f, 10.0f, 5.0f, 1, 120 },
     };
     constexpr int total = 156 * controlPeriod;
@@ -1326,8 +1336,7 @@ TEST_F (PluckVoiceTest, PlayingAllocatesNothing)
 // voice started fresh on the new settings.
 TEST_F (PluckVoiceTest, KeptTuningsFollowChangedSettingsBetweenBlocks)
 {
-    const auto sameTuning = [] (const Svf& a, const Svf& b)
-    { return a.g == b.g && a.k == b.k && a.a1 == b.a1 && a.a2 == b.a2 && a.a3 == b.a3; };
+    const auto sameTuning = [] (const Svf& a, const Svf& b) { return a.g == b.g && a.k == b.k && a.a1 == b.a1 && a.a2 == b.a2 && a.a3 == b.a3; };
 
     const struct
     {

@@ -8,7 +8,11 @@
 // adds and takes away 0.1 (elsewhere it does nothing): the reverb DULO
 // computes on every machine, as juce::IntelReverb.
 #undef JUCE_UNDENORMALISE
-#define JUCE_UNDENORMALISE(x) { (x) += 0.1f; (x) -= 0.1f; }
+#define JUCE_UNDENORMALISE(x) \
+    {                         \
+        (x) += 0.1f;          \
+        (x) -= 0.1f;          \
+    }
 #define Reverb IntelReverb
 #include <juce_audio_basics/utilities/juce_Reverb.h>
 #undef Reverb
@@ -45,10 +49,14 @@ Parameters settings (float roomSize, float damping, float wet, float dry, float 
 // rooms, no and full damping, narrow and wide, dry only, freeze and back,
 // and a repeat of the previous one (no new glide).
 const Parameters table[] = {
-    settings (0.5f, 0.5f, 0.33f, 0.4f, 1.0f, 0.0f),  settings (0.0f, 0.0f, 0.5f, 1.0f, 0.0f, 0.0f),
-    settings (1.0f, 1.0f, 1.0f, 0.0f, 0.5f, 0.0f),   settings (0.83f, 0.27f, 0.21f, 0.74f, 0.9f, 0.0f),
-    settings (0.83f, 0.27f, 0.21f, 0.74f, 0.9f, 0.0f), settings (0.7f, 0.2f, 0.4f, 0.3f, 1.0f, 1.0f),
-    settings (0.3f, 0.9f, 0.0f, 1.0f, 1.0f, 0.0f),   settings (0.62f, 0.41f, 0.5f, 0.5f, 0.35f, 0.0f),
+    settings (0.5f, 0.5f, 0.33f, 0.4f, 1.0f, 0.0f),
+    settings (0.0f, 0.0f, 0.5f, 1.0f, 0.0f, 0.0f),
+    settings (1.0f, 1.0f, 1.0f, 0.0f, 0.5f, 0.0f),
+    settings (0.83f, 0.27f, 0.21f, 0.74f, 0.9f, 0.0f),
+    settings (0.83f, 0.27f, 0.21f, 0.74f, 0.9f, 0.0f),
+    settings (0.7f, 0.2f, 0.4f, 0.3f, 1.0f, 1.0f),
+    settings (0.3f, 0.9f, 0.0f, 1.0f, 1.0f, 0.0f),
+    settings (0.62f, 0.41f, 0.5f, 0.5f, 0.35f, 0.0f),
 };
 
 // Bit-for-bit comparison that reports the first mismatch only.

@@ -49,9 +49,14 @@ TEST_F (TavoVoiceTest, VelocityGain)
     {
         float depth, velocity, gain;
     } cases[] = {
-        { 0.0f, 0.0f, 1.0f }, { 0.0f, 0.3f, 1.0f }, { 0.0f, 1.0f, 1.0f },
-        { 10.0f, 0.0f, 0.0f }, { 10.0f, 0.3f, 0.3f }, { 10.0f, 1.0f, 1.0f },
-        { 5.0f, 0.2f, 0.6f }, { 2.5f, 1.0f, 1.0f },
+        { 0.0f, 0.0f, 1.0f },
+        { 0.0f, 0.3f, 1.0f },
+        { 0.0f, 1.0f, 1.0f },
+        { 10.0f, 0.0f, 0.0f },
+        { 10.0f, 0.3f, 0.3f },
+        { 10.0f, 1.0f, 1.0f },
+        { 5.0f, 0.2f, 0.6f },
+        { 2.5f, 1.0f, 1.0f },
     };
     for (const auto& c : cases)
     {
@@ -360,8 +365,7 @@ TEST_F (TavoVoiceTest, SplittingACallChangesNothingInAnyStage)
     // clang-format on
 
     const int pieceLengths[] = { 1, 15, 16, 3, 29, 32, 17, 64, 123, 7 };
-    const auto renderInPieces = [&] (TavoVoice& v, int count)
-    {
+    const auto renderInPieces = [&] (TavoVoice& v, int count) {
         std::vector<float> out ((size_t) count, 0.0f);
         for (int start = 0, piece = 0; start < count; ++piece)
         {
@@ -389,8 +393,7 @@ TEST_F (TavoVoiceTest, SplittingACallChangesNothingInAnyStage)
         whole.start (c.note, 1.0f, state, -100.0f, false);
         TavoVoice split = whole;
 
-        const auto stage = [&] (int count, const char* name)
-        {
+        const auto stage = [&] (int count, const char* name) {
             const auto expected = render (whole, state, count);
             EXPECT_EQ (expected, renderInPieces (split, count)) << name;
             EXPECT_EQ (whole.env.stage, split.env.stage) << name;
@@ -457,7 +460,7 @@ TEST_F (TavoVoiceTest, HeldNotesSoundAtTheirPitch)
         { 1, 44100.0, 69, 0.0f, 440.0 },
         { 5, 96000.0, 69, 0.0f, 440.0 },
         { 6, 96000.0, 69, 0.0f, 440.0 },
-        { 3, 48000.0, 69 + 128, 0.0f, 440.0 },   // an arpeggiator note plays its key
+        { 3, 48000.0, 69 + 128, 0.0f, 440.0 }, // an arpeggiator note plays its key
         { 1, 48000.0, 60, 1.0f, 523.2511306 },
         { 3, 44100.0, 45, -1.0f, 55.0 },
     };
@@ -667,8 +670,7 @@ TEST_F (TavoVoiceTest, RenderingAllocatesNothing)
 // voice started fresh on the new settings.
 TEST_F (TavoVoiceTest, KeptTuningsFollowChangedSettingsBetweenBlocks)
 {
-    const auto sameTuning = [] (const Svf& a, const Svf& b)
-    { return a.g == b.g && a.k == b.k && a.a1 == b.a1 && a.a2 == b.a2 && a.a3 == b.a3; };
+    const auto sameTuning = [] (const Svf& a, const Svf& b) { return a.g == b.g && a.k == b.k && a.a1 == b.a1 && a.a2 == b.a2 && a.a3 == b.a3; };
 
     const struct
     {

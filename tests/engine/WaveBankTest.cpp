@@ -43,7 +43,8 @@ const WaveLaw waveLaws[numWaves] = {
     { 1.0, [] (int k) { return k % 2 == 1 ? 1.0 / k : 0.0; } },
     { 1.0, [] (int k) { return k % 2 == 0 ? 0.0 : (k % 4 == 1 ? 1.0 : -1.0) / ((double) k * k); } },
     { 0.36812454, [] (int k) { return std::sin (k * pi * 0.12) / k; } },
-    { 1.0, [] (int k) { return k % 2 == 1 ? 1.0 / k : k % 4 == 2 ? 2.4 / k : 3.4 / k; } },
+    { 1.0, [] (int k) { return k % 2 == 1 ? 1.0 / k : k % 4 == 2 ? 2.4 / k
+                                                                 : 3.4 / k; } },
     { 0.7000562, [] (int k) { return 0.4 * gauss (k, 6, 1.6) / std::sqrt (k / 6.0); } },
     { 0.5, [] (int k) { return 0.3 * gauss (k, 13, 2.2) + 0.2 * gauss (k, 21, 2.5); } },
 };
@@ -208,15 +209,15 @@ TEST (WaveBankChooseLevel, WorkedFrequencies)
         int level;
         float crossfade;
     } cases[] = {
-        { 44100.0f, 440.0f, 5, 0.0f },           // maxH 47.73
-        { 44100.0f, 1000.0f, 6, 0.2154f },       // maxH 21
-        { 44100.0f, 8000.0f, 9, 0.0f },          // maxH 2.63: fundamental only
-        { 44100.0f, 0.0f, 0, 0.0f },             // maxH = sr / 2
+        { 44100.0f, 440.0f, 5, 0.0f },     // maxH 47.73
+        { 44100.0f, 1000.0f, 6, 0.2154f }, // maxH 21
+        { 44100.0f, 8000.0f, 9, 0.0f },    // maxH 2.63: fundamental only
+        { 44100.0f, 0.0f, 0, 0.0f },       // maxH = sr / 2
         { 44100.0f, -250.0f, 0, 0.0f },
         { 44100.0f, 1.0f / 1.05f, 0, 0.0f },
-        { 2897.0f, 0.0f, 0, 0.0f },              // maxH 1448.5, just above 1024 * sqrt 2
-        { 2800.0f, 0.0f, 0, 0.0976f },           // maxH 1400: 2 (log2 (1024 / 1400) + 0.5)
-        { 48000.0f, 23.0f, 1, 0.0f },            // maxH 993.8: level 1, upper half
+        { 2897.0f, 0.0f, 0, 0.0f },    // maxH 1448.5, just above 1024 * sqrt 2
+        { 2800.0f, 0.0f, 0, 0.0976f }, // maxH 1400: 2 (log2 (1024 / 1400) + 0.5)
+        { 48000.0f, 23.0f, 1, 0.0f },  // maxH 993.8: level 1, upper half
         { 48000.0f, 11000.0f, 9, 0.0f },
     };
 
@@ -341,7 +342,7 @@ TEST (WaveBankRead, InterpolatesAndCrossfadesTowardTheNextLevel)
         { 1, 0.25f, 0.0f, 1.75f },
         { 2, 0.75f, 0.0f, 3.25f },
         { 0, 0.5f, 1.0f, 15.0f },
-        { 1, 0.5f, 0.25f, 7.875f },  // 0.5 + 0.25 (30 - 0.5)
+        { 1, 0.5f, 0.25f, 7.875f }, // 0.5 + 0.25 (30 - 0.5)
         { 2, 0.0f, 0.5f, 19.0f },
     };
 

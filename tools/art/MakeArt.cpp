@@ -100,7 +100,10 @@ std::vector<uint8_t> filterRows (const std::vector<uint8_t>& pixels, int width, 
             for (size_t i = 0; i < stride; ++i)
             {
                 const int a = i >= 4 ? cur[i - 4] : 0, b = up[i], c = i >= 4 ? up[i - 4] : 0;
-                const int predicted = type == 0 ? 0 : type == 1 ? a : type == 2 ? b : type == 3 ? (a + b) / 2 : paeth (a, b, c);
+                const int predicted = type == 0 ? 0 : type == 1 ? a
+                                                  : type == 2   ? b
+                                                  : type == 3   ? (a + b) / 2
+                                                                : paeth (a, b, c);
                 row[i] = (uint8_t) (cur[i] - predicted);
                 cost += std::abs ((int) (int8_t) row[i]);
             }
@@ -139,9 +142,9 @@ std::vector<std::vector<uint8_t>> compressedData (const juce::Image& image)
     return streams;
 }
 
-constexpr size_t fixedBytes = 8 + 25 + 12 + 12;  // signature, IHDR, one IDAT's frame, IEND
+constexpr size_t fixedBytes = 8 + 25 + 12 + 12; // signature, IHDR, one IDAT's frame, IEND
 constexpr uint8_t emptyStoredBlock[] = { 0x00, 0x00, 0x00, 0xff, 0xff };
-constexpr size_t maxExtraChunks = 4;               // 12 k mod 5 covers every residue by k = 4
+constexpr size_t maxExtraChunks = 4; // 12 k mod 5 covers every residue by k = 4
 
 // The padding of `spare` bytes as (empty stored blocks, extra IDAT chunks).
 std::optional<std::pair<size_t, size_t>> padding (long spare)
@@ -165,7 +168,7 @@ std::optional<std::vector<uint8_t>> encode (const juce::Image& image, size_t fil
         if (! pad)
             continue;
 
-        std::vector<uint8_t> stream (data.begin(), data.begin() + 2);  // the zlib header
+        std::vector<uint8_t> stream (data.begin(), data.begin() + 2); // the zlib header
         for (size_t i = 0; i < pad->first; ++i)
             stream.insert (stream.end(), std::begin (emptyStoredBlock), std::end (emptyStoredBlock));
         stream.insert (stream.end(), data.begin() + 2, data.end());
@@ -174,7 +177,7 @@ std::optional<std::vector<uint8_t>> encode (const juce::Image& image, size_t fil
         std::vector<uint8_t> header;
         putWord (header, (uint32_t) image.getWidth());
         putWord (header, (uint32_t) image.getHeight());
-        header.insert (header.end(), { 8, 6, 0, 0, 0 });  // 8-bit RGBA, deflate, adaptive filters, not interlaced
+        header.insert (header.end(), { 8, 6, 0, 0, 0 }); // 8-bit RGBA, deflate, adaptive filters, not interlaced
         putChunk (file, "IHDR", header.data(), header.size());
 
         const size_t parts = pad->second + 1;
@@ -198,8 +201,8 @@ size_t shortestFile (const juce::Image& image)
 
 //==============================================================================
 // Palette and fonts shared by the pictures.
-const juce::Colour accent { 0xfff2a33a };       // lit arcs, lit fader track
-const juce::Colour accentLight { 0xffffc46a };  // lit switch faces
+const juce::Colour accent { 0xfff2a33a };      // lit arcs, lit fader track
+const juce::Colour accentLight { 0xffffc46a }; // lit switch faces
 const juce::Colour pointer { 0xfff0f0f0 };
 const juce::Colour groove { 0xff121214 };
 
@@ -238,7 +241,7 @@ void drawKnobFrame (juce::Graphics& g, int frame)
 {
     const float c = knobSize * 0.5f;
     const float turn = juce::MathConstants<float>::twoPi * (float) frame / (float) (knobFrames - 1);
-    const auto down = juce::MathConstants<float>::pi;  // JUCE's arcs count clockwise from 12 o'clock
+    const auto down = juce::MathConstants<float>::pi; // JUCE's arcs count clockwise from 12 o'clock
 
     juce::Path ring;
     ring.addCentredArc (c, c, 17.5f, 17.5f, 0.0f, 0.0f, juce::MathConstants<float>::twoPi, true);
@@ -369,7 +372,7 @@ juce::Image drawKeys()
         g.setColour (juce::Colour (0xffb4b4b0));
         g.fillRect (x, keysBottom - 1, 7, 2);
     }
-    constexpr bool blackAfter[7] = { true, true, false, true, true, true, false };  // C D E F G A B
+    constexpr bool blackAfter[7] = { true, true, false, true, true, true, false }; // C D E F G A B
     for (int i = 0; i < whiteKeys - 1; ++i)
         if (blackAfter[i % 7])
         {
@@ -400,7 +403,7 @@ const juce::Colour boxInside { 0xff0b0b0c };
 struct Frame
 {
     juce::Rectangle<int> area;
-    const char* title;  // drawn at the top left; null for none
+    const char* title; // drawn at the top left; null for none
 };
 
 // clang-format off
@@ -439,13 +442,13 @@ const Label groupCaptions[] = { { 566, 289, "KEY TRACK", juce::Justification::ho
                                 { 88, 249, "WAVE", juce::Justification::horizontallyCentred },
                                 { 57, 526, "GATE 1", juce::Justification::right },
                                 { 389, 526, "GATE 2", juce::Justification::right },
-                                { 31, 568, "TAVO", juce::Justification::right },   // the key-range bars
+                                { 31, 568, "TAVO", juce::Justification::right }, // the key-range bars
                                 { 31, 627, "PLUCK", juce::Justification::right } };
 
 // The printed boxes: where each list finds its box, and the wave display's.
 struct Box
 {
-    const char* param;  // the list's parameter; null for the wave display's box
+    const char* param; // the list's parameter; null for the wave display's box
     juce::Rectangle<int> area;
 };
 const Box boxes[] = { { "Osc1Octave", { 15, 51, 40, 17 } },
@@ -593,9 +596,9 @@ struct Text
     juce::Rectangle<float> bounds (const juce::Font& font) const
     {
         const float width = font.getStringWidthFloat (text);
-        const float left = justification == juce::Justification::left ? (float) x
+        const float left = justification == juce::Justification::left    ? (float) x
                            : justification == juce::Justification::right ? (float) x - width
-                                                                           : (float) x - width * 0.5f;
+                                                                         : (float) x - width * 0.5f;
         const float capHeight = font.getAscent() * 0.79f;
         return { left, (float) baseline - capHeight, width, capHeight };
     }
@@ -715,7 +718,7 @@ void drawBox (juce::Graphics& g, const Box& box)
 {
     g.setColour (boxInside);
     g.fillRect (box.area);
-    if (box.param == nullptr)  // the wave display's zero line
+    if (box.param == nullptr) // the wave display's zero line
     {
         g.setColour (juce::Colour (0xff1f3320));
         g.fillRect (box.area.getX() + 1, 85, box.area.getWidth() - 2, 1);
@@ -801,7 +804,7 @@ int main (int argc, char** argv)
     {
         const char* file;
         juce::Image image;
-        size_t fileSize;  // the resource's fixed length
+        size_t fileSize; // the resource's fixed length
     };
     const Picture pictures[] = { { "background.png", drawBackground (fonts), 83285 },
                                  { "knob.png", drawKnob(), 47668 },

@@ -40,7 +40,7 @@ constexpr int maxFractionDigits = 5;
 constexpr int maxSignificantDigits = 7;
 constexpr int gateCount = 16;
 
-using Row = std::array<std::string, Dulo::numParams>;  // the value texts of one patch
+using Row = std::array<std::string, Dulo::numParams>; // the value texts of one patch
 
 struct Setting
 {
@@ -179,8 +179,7 @@ bool isChoiceValue (int index, const std::string& text)
 
 std::optional<int> noteKey (const std::string& t)
 {
-    static const std::map<char, int> steps { { 'C', 0 }, { 'D', 2 }, { 'E', 4 }, { 'F', 5 },
-                                             { 'G', 7 }, { 'A', 9 }, { 'B', 11 } };
+    static const std::map<char, int> steps { { 'C', 0 }, { 'D', 2 }, { 'E', 4 }, { 'F', 5 }, { 'G', 7 }, { 'A', 9 }, { 'B', 11 } };
     if (t.size() < 2 || steps.count ((char) std::toupper ((unsigned char) t[0])) == 0)
         return std::nullopt;
     int key = steps.at ((char) std::toupper ((unsigned char) t[0]));
@@ -304,14 +303,13 @@ struct Resolver
     Report& report;
     const PatchSource& patch;
     Row row;
-    std::map<int, int> setOnLine;  // parameter index to the line that set it
+    std::map<int, int> setOnLine; // parameter index to the line that set it
 
     void set (int index, const std::string& text, int line)
     {
         const auto [it, fresh] = setOnLine.emplace (index, line);
         if (! fresh)
-            report.error (line, patch.name, std::string (def (index).name) + " is already set on line "
-                                                + std::to_string (it->second));
+            report.error (line, patch.name, std::string (def (index).name) + " is already set on line " + std::to_string (it->second));
         row[(size_t) index] = text;
     }
 

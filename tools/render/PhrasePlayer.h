@@ -15,7 +15,7 @@ namespace Dulo
 {
 struct PhraseNote
 {
-    double start, length;  // seconds
+    double start, length; // seconds
     int key;
     float velocity = 0.8f;
 };

@@ -20,7 +20,7 @@ namespace
 {
 constexpr double phraseSeconds = 5.0;
 constexpr int refinements = 4;
-constexpr float minTrim = 0.05f, maxTrim = 9.999f;  // "d.ddd"
+constexpr float minTrim = 0.05f, maxTrim = 9.999f; // "d.ddd"
 
 // The two K-weighting biquads at 48 kHz: a +4 dB shelf above 1.5 kHz and a
 // 38 Hz high-pass.

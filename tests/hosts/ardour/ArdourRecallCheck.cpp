@@ -30,15 +30,20 @@ constexpr int scenarioProgram = 17;
 struct Edit
 {
     const char* name;
-    float value;  // the parameter's own value: a choice by item index
+    float value; // the parameter's own value: a choice by item index
 };
 
 // Cello Section plays Tavo alone; the edits give it a triangle wave an
 // octave up and change five of its continuous settings, so the held note
 // sounds an octave above the key.
 constexpr Edit scenarioEdits[] = {
-    { "Osc1WaveType", 6.0f }, { "Osc1Octave", 3.0f },    { "Osc1PhaseWidth", 2.83f }, { "Osc1Attack", 0.5f },
-    { "Osc1VibAmt", 0.0f },   { "Osc1Release", 3.0f },   { "Osc1DetuneAmt", 1.2f },
+    { "Osc1WaveType", 6.0f },
+    { "Osc1Octave", 3.0f },
+    { "Osc1PhaseWidth", 2.83f },
+    { "Osc1Attack", 0.5f },
+    { "Osc1VibAmt", 0.0f },
+    { "Osc1Release", 3.0f },
+    { "Osc1DetuneAmt", 1.2f },
 };
 
 // A value's tolerance, as a fraction of its parameter's range: the host
@@ -221,8 +226,7 @@ int checkState (bool vst3, const juce::File& sessionDir)
         return fail ("the saved program is " + state->getStringAttribute ("program") + ", expected "
                      + juce::String (scenarioProgram));
 
-    const int wrong = compareValues (expected, "saved state", false, [&] (int i) -> std::optional<float>
-    {
+    const int wrong = compareValues (expected, "saved state", false, [&] (int i) -> std::optional<float> {
         const auto* param = state->getChildByAttribute ("id", parameter (expected, i).paramID);
         if (param == nullptr)
             return std::nullopt;
@@ -240,8 +244,7 @@ int checkView (bool vst3, const juce::File& viewFile, bool edited)
     applyScenario (expected, edited);
 
     const auto view = readView (viewFile);
-    const int wrong = compareValues (expected, "host's view", vst3, [&] (int i) -> std::optional<float>
-    {
+    const int wrong = compareValues (expected, "host's view", vst3, [&] (int i) -> std::optional<float> {
         const auto found = view.find (keyOf (expected, i, vst3));
         return found == view.end() ? std::nullopt : std::optional<float> (found->second);
     });

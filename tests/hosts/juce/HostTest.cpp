@@ -69,8 +69,7 @@ struct FactoryProgram
 // assets/factory.csv: a program a line, its name then one value a parameter.
 const std::vector<FactoryProgram>& factoryPrograms()
 {
-    static const auto programs = []
-    {
+    static const auto programs = [] {
         std::vector<FactoryProgram> result;
         std::ifstream file (DULO_FACTORY_CSV);
         for (std::string line; std::getline (file, line);)
@@ -224,7 +223,7 @@ protected:
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
-    std::vector<juce::AudioProcessorParameter*> params;  // by fixture row
+    std::vector<juce::AudioProcessorParameter*> params; // by fixture row
 };
 
 // Names, order, ranges and defaults as the host reads them, and the
@@ -459,8 +458,7 @@ TEST_P (JuceHostTest, UnloadsFromAWorkerWhileTheHostWaitsForIt)
         std::promise<void> done;
         auto unloaded = done.get_future();
         std::thread ([plugin = std::shared_ptr<juce::AudioPluginInstance> (std::move (instance)),
-                      done = std::move (done)]() mutable
-        {
+                      done = std::move (done)]() mutable {
             plugin.reset();
             done.set_value();
         }).detach();

@@ -16,9 +16,9 @@ namespace Dulo
 // its URI, looked up in the standard LV2 folders and in `lv2Folder` if set.
 struct PluginLocation
 {
-    juce::String formatName;  // "VST3" or "LV2"
+    juce::String formatName; // "VST3" or "LV2"
     juce::String fileOrUri;
-    juce::File lv2Folder;     // a folder holding .lv2 bundles
+    juce::File lv2Folder; // a folder holding .lv2 bundles
 };
 
 // Adds the VST3 and LV2 formats to a format manager.
