@@ -114,13 +114,6 @@ BusRun runBus (bool tavo, bool mono, const std::vector<std::pair<int, Events>>& 
     return run;
 }
 
-float peak (const std::vector<float>& x)
-{
-    float p = 0.0f;
-    for (float v : x)
-        p = std::max (p, std::abs (v));
-    return p;
-}
 } // namespace
 
 // A note-off in the sub-block of its note-on applies at the start of the

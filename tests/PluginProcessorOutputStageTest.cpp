@@ -1,5 +1,6 @@
 #include "ProcessorHarness.h"
 #include "ProcessorProbe.h"
+#include "SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,6 @@ namespace
 constexpr int blockSize = 512;
 
 juce::MidiMessage on (int key) { return juce::MidiMessage::noteOn (1, key, (juce::uint8) 110); }
-
-std::vector<float> channel (const juce::AudioBuffer<float>& buffer, int c, int n)
-{
-    return { buffer.getReadPointer (c), buffer.getReadPointer (c) + n };
-}
-
-float peak (const std::vector<float>& v)
-{
-    float m = 0.0f;
-    for (float s : v)
-        m = std::max (m, std::abs (s));
-    return m;
-}
 } // namespace
 
 TEST (DuloProcessorOutputStage, OutputIsBoundedByOneWhateverTheTrim)

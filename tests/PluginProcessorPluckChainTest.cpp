@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "ProcessorHarness.h"
 #include "ProcessorProbe.h"
+#include "SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -32,19 +33,6 @@ void strikeChord (ProcessorHarness& h)
     h.render (blockSize, { { 0, on (48) }, { 0, on (55) }, { 0, on (64) } });
     for (int b = 1; b * blockSize < (int) (0.1 * h.sampleRate); ++b)
         h.render (blockSize);
-}
-
-std::vector<float> channel (const juce::AudioBuffer<float>& buffer, int c, int n)
-{
-    return { buffer.getReadPointer (c), buffer.getReadPointer (c) + n };
-}
-
-float peak (const std::vector<float>& v)
-{
-    float m = 0.0f;
-    for (float s : v)
-        m = std::max (m, std::abs (s));
-    return m;
 }
 
 // The output stage in double precision on one channel: the gain, a DC

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -45,4 +46,17 @@ std::vector<float> whiteNoise (std::size_t n, unsigned seed)
     for (auto& s : v)
         s = dist (rng);
     return v;
+}
+
+float peak (const std::vector<float>& signal)
+{
+    float p = 0.0f;
+    for (float v : signal)
+        p = std::max (p, std::abs (v));
+    return p;
+}
+
+std::vector<float> channel (const juce::AudioBuffer<float>& buffer, int c, int n)
+{
+    return { buffer.getReadPointer (c), buffer.getReadPointer (c) + n };
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -13,3 +15,9 @@ double centsBetween (double a, double b);
 
 // n samples of uniform white noise in [-1, 1), the same for the same seed.
 std::vector<float> whiteNoise (std::size_t n, unsigned seed);
+
+// The largest magnitude of a signal.
+float peak (const std::vector<float>& signal);
+
+// The first n samples of a buffer's channel c.
+std::vector<float> channel (const juce::AudioBuffer<float>& buffer, int c, int n);

@@ -164,14 +164,9 @@ void PluckVoice::prepare (double sampleRate)
 void PluckVoice::begin (int newNote, float newVelocity, const PluckState& state, float glideFrom) noexcept
 {
     const float sr = (float) state.sampleRate;
-    note = newNote;
-    targetPitch = notePitch (newNote);
-    pitch = glideStart (targetPitch, glideFrom, state.portamento);
-    active = true;
-    gate = true;
+    retarget (newNote, state, glideFrom);
     controlCounter = 0;
     fadeCount = 0;
-    releaseCountdown = 0;
 
     tone = state.harshTone + state.velToTone * newVelocity;
     volume = state.velToVolume + (10.0f - state.velToVolume) * newVelocity;
@@ -281,6 +276,8 @@ void PluckVoice::restart (int newNote, float newVelocity, const PluckState& stat
     }
 }
 
+// The pitch target moves to the note, gliding from glideFrom, and the voice
+// sounds with its gate up.
 void PluckVoice::retarget (int newNote, const PluckState& state, float glideFrom) noexcept
 {
     note = newNote;
