@@ -1,3 +1,4 @@
+#include "Params.h"
 #include "PluginEditorBankFile.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+#include "Params.h"
 #include "PluginEditorPatchFile.h"
 
 #include <juce_events/juce_events.h>
@@ -18,10 +19,10 @@ void check (bool condition)
         std::abort();
 }
 
-const DuloProcessor::Patch& currentPatch()
+const Dulo::Patch& currentPatch()
 {
-    static const DuloProcessor::Patch patch = [] {
-        DuloProcessor::Patch p;
+    static const Dulo::Patch patch = [] {
+        Dulo::Patch p;
         p.name = "Current";
         for (const auto& def : Dulo::paramDefs)
             p.values.push_back (def.defaultValue);
