@@ -171,6 +171,7 @@ int main (int argc, char** argv)
         const long blocks = all[i]->blocks.load(), bad = all[i]->badSamples.load();
         std::printf ("instance %zu: %ld blocks, %ld out of range\n", i, blocks, bad);
         failures += (blocks == 0 || bad != 0) ? 1 : 0;
+        all[i]->processor->editorBeingDeleted (all[i]->editor.get());
         all[i]->editor.reset();
     }
     return failures == 0 ? 0 : 1;
