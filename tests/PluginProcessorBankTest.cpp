@@ -114,8 +114,7 @@ TEST (DuloProcessorBank, TheHostMayReadTheBankFromAnotherThreadWhileAProgramIsPu
         {
             if (unanswered > 0)
                 return;
-            answers.push_back (std::async (std::launch::async, [this]
-            {
+            answers.push_back (std::async (std::launch::async, [this] {
                 juce::MemoryBlock state;
                 processor.getStateInformation (state);
                 return processor.getProgramName (3);

@@ -146,15 +146,13 @@ TEST (DuloProcessorState, SavedBytesAreThePlainConstruction)
         { "the factory bank", [] (DuloProcessor&) {} },
         { "one renamed patch", [] (DuloProcessor& p) { p.changeProgramName (3, "My Pad"); } },
         { "escaped and non-ASCII names",
-          [] (DuloProcessor& p)
-          {
+          [] (DuloProcessor& p) {
               p.changeProgramName (0, "<Pad> & \"Bell\" 'x'");
               p.changeProgramName (1, juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9"));
               inside (p).bankName = juce::String::fromUTF8 ("B\xc3\xa4nk <1>");
           } },
         { "every character from blank to U+017F and some beyond in names",
-          [] (DuloProcessor& p)
-          {
+          [] (DuloProcessor& p) {
               juce::String all;
               for (juce::juce_wchar c = 0x20; c < 0x180; ++c)
                   all += juce::String::charToString (c);
@@ -165,14 +163,12 @@ TEST (DuloProcessorState, SavedBytesAreThePlainConstruction)
               inside (p).bankModified = true;
           } },
         { "a bank name that reads like the bank text's attribute",
-          [] (DuloProcessor& p)
-          {
+          [] (DuloProcessor& p) {
               p.changeProgramName (2, "bankData=\"\"");
               inside (p).bankName = " bankData=\"\"";
           } },
         { "extreme and in-between numbers",
-          [] (DuloProcessor& p)
-          {
+          [] (DuloProcessor& p) {
               auto& patch = inside (p).patches.getReference (7);
               patch.trim = 0.05f;
               patch.values[0] = -0.0f;
@@ -180,15 +176,14 @@ TEST (DuloProcessorState, SavedBytesAreThePlainConstruction)
               patch.values[2] = -123.456789f;
               patch.values[3] = 0.000005f;
               patch.values[4] = 2.5e-7f;
-              patch.values[5] = 0.015625f;  // a tie at the fifth decimal
-              patch.values[6] = 0.046875f;  // and one that rounds up to even
+              patch.values[5] = 0.015625f; // a tie at the fifth decimal
+              patch.values[6] = 0.046875f; // and one that rounds up to even
               patch.values[7] = 1.0e30f;
               inside (p).patches.getReference (8).trim = 50.0f;
               inside (p).bankModified = true;
           } },
         { "a bank of one",
-          [] (DuloProcessor& p)
-          {
+          [] (DuloProcessor& p) {
               inside (p).patches.removeRange (1, 127);
               inside (p).bankModified = true;
           } },

@@ -150,8 +150,7 @@ int main (int argc, char** argv)
 
     std::atomic<bool> running { true };
     const EditorReads editorReads (all);
-    std::thread driver ([&]
-    {
+    std::thread driver ([&] {
         std::vector<std::thread> threads;
         for (auto& instance : all)
             threads.emplace_back ([&] { render (*instance, running); });
