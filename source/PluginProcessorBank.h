@@ -28,16 +28,17 @@ namespace Dulo
 // bank). So the bank keeps its patches, name and modified mark behind a lock
 // of its own, which every method holds only while it copies them in or out:
 // what it reads comes back as a copy (a patch, a name, every patch), never as
-// a reference into the bank. No method calls out while holding the lock, and
-// its callers must not call into it from JUCE's or the host's callbacks under
-// it: the processor selects a program by copying its patch and then pushing
-// the values into the parameters (which tells the host) with the lock
-// released. Each call leaves the bank whole; a sequence of calls is not one
+// a reference into the bank. Nothing calls out under the lock: the processor
+// selects a program by copying its patch and then pushing the values into the
+// parameters (which tells the host) with the lock released, so a host that
+// reads the bank from another thread while it hears of the change does not
+// wait on it. The current program is the processor's atomic, not the
+// bank's. Each call leaves the bank whole; a sequence of calls is not one
 // step (a program selected while another thread replaces the bank may push
-// a patch of the bank that was). The audio thread never touches the bank
-// nor its lock: it reads only the processor's atomic trim and pending
-// program change. The factory trims are made once, on construction, and
-// never change, so they are read without the lock.
+// a patch of the bank that was). The audio thread (processBlock) never
+// touches the bank nor its lock: it reads only the processor's atomic trim
+// and pending program change. The factory trims are made once, on
+// construction, and never change, so they are read without the lock.
 class Bank
 {
 public:
