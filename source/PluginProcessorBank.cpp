@@ -5,6 +5,8 @@
 #include "PluginProcessorPatchText.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 
 namespace Dulo
 {
@@ -44,11 +46,50 @@ Patch parseFactoryPatch (const juce::String& line)
 // The number as juce::String (value, decimals) writes it, without making a
 // String: fixed, rounded to `decimals` places as printf's "%.*f" in the C
 // locale, which both JUCE's stream and std::to_chars are bound to follow.
-void appendFixed (std::string& text, float value, int decimals)
+void appendFixedByLibrary (std::string& text, double value, int decimals)
 {
     char digits[64];
-    const auto end = std::to_chars (digits, digits + sizeof (digits), (double) value, std::chars_format::fixed, decimals).ptr;
+    const auto end = std::to_chars (digits, digits + sizeof (digits), value, std::chars_format::fixed, decimals).ptr;
     text.append (digits, end);
+}
+
+// The same for four or five decimals, in integers: a float is m * 2^e
+// exactly, so value * 10^d = m * 5^d * 2^(e + d), which is rounded half to
+// even as printf rounds the exact value. Floats of 2^32 and more, and
+// those that are not finite, go through the library.
+void appendFixed (std::string& text, float value, int decimals)
+{
+    constexpr std::uint64_t fivePowers[] = { 1, 5, 25, 125, 625, 3125 };
+    constexpr std::uint64_t tenPowers[] = { 1, 10, 100, 1000, 10000, 100000 };
+    const float magnitude = std::abs (value);
+    if (! (magnitude < 4294967296.0f) || decimals < 1 || decimals > 5)
+        return appendFixedByLibrary (text, value, decimals);
+
+    int exponent = 0;
+    const auto mantissa = (std::uint64_t) std::ldexp (std::frexp (magnitude, &exponent), 24);
+    const auto scaled = mantissa * fivePowers[decimals];
+    const int shift = 24 - exponent - decimals;
+    std::uint64_t units = 0;
+    if (shift <= 0)
+        units = scaled << -shift;
+    else if (shift < 64)
+    {
+        units = scaled >> shift;
+        const auto rest = scaled & ((std::uint64_t { 1 } << shift) - 1);
+        const auto half = std::uint64_t { 1 } << (shift - 1);
+        if (rest > half || (rest == half && (units & 1) != 0))
+            ++units;
+    }
+
+    char digits[32];
+    auto* end = std::to_chars (digits, digits + sizeof (digits), units / tenPowers[decimals]).ptr;
+    *end++ = '.';
+    auto fraction = units % tenPowers[decimals];
+    for (int d = decimals - 1; d >= 0; --d, fraction /= 10)
+        end[d] = (char) ('0' + fraction % 10);
+    if (std::signbit (value))
+        text += '-';
+    text.append (digits, end + decimals);
 }
 
 // The embedded factory bank, each patch with its trim.

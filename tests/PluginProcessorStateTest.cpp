@@ -182,6 +182,17 @@ TEST (DuloProcessorState, SavedBytesAreThePlainConstruction)
               inside (p).patches.getReference (8).trim = 50.0f;
               inside (p).bankModified = true;
           } },
+        { "random values from 1e-9 to 1e12, either sign",
+          [] (DuloProcessor& p) {
+              juce::Random random (42);
+              for (auto& patch : inside (p).patches)
+              {
+                  patch.trim = (float) std::pow (10.0, random.nextDouble() * 4.0 - 2.0);
+                  for (auto& value : patch.values)
+                      value = (random.nextBool() ? -1.0f : 1.0f) * (float) std::pow (10.0, random.nextDouble() * 21.0 - 9.0);
+              }
+              inside (p).bankModified = true;
+          } },
         { "a bank of one",
           [] (DuloProcessor& p) {
               inside (p).patches.removeRange (1, 127);
