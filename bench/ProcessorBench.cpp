@@ -83,9 +83,29 @@ void reverb (benchmark::State& state)
     }
     reportPerSample (state, blockSize);
 }
+
+// getStateInformation with the factory bank, which the state leaves out, or
+// with all 128 patches after one was renamed, which it carries as text.
+void stateSave (benchmark::State& state, bool modifiedBank)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    DuloProcessor p;
+    if (modifiedBank)
+        p.changeProgramName (0, "Renamed");
+
+    juce::MemoryBlock block;
+    for (auto _ : state)
+    {
+        p.getStateInformation (block);
+        benchmark::DoNotOptimize (block.getData());
+    }
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) block.getSize());
+}
 } // namespace
 
 BENCHMARK_TEMPLATE (reverb, juce::Reverb)->Name ("reverb/juce");
 BENCHMARK_TEMPLATE (reverb, Dulo::Reverb)->Name ("reverb/dulo");
 BENCHMARK_CAPTURE (processor, full_load, true)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processor, one_voice_per_engine, false)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (stateSave, factory_bank, false)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (stateSave, modified_bank, true)->Unit (benchmark::kMicrosecond);

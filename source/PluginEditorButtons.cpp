@@ -120,7 +120,7 @@ void DuloPanel::mouseUp (const juce::MouseEvent& event)
             break;
         case Button::saveBank:
             openChooser ("Save bank",
-                         fileFolder().getChildFile (juce::File::createLegalFileName (processor.getBank().name()) + bankExtension),
+                         fileFolder().getChildFile (juce::File::createLegalFileName (processor.bankName()) + bankExtension),
                          "*" + bankExtension, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
                          &DuloPanel::saveBankFile);
             break;
@@ -162,14 +162,15 @@ void DuloPanel::stepProgram (int delta)
 juce::PopupMenu DuloPanel::makePatchMenu()
 {
     juce::PopupMenu menu;
-    menu.addSectionHeader (processor.getBank().name());
+    menu.addSectionHeader (processor.bankName());
 
     const int current = processor.getCurrentProgram();
-    for (int k = 0; k < processor.getNumPrograms(); ++k)
+    const auto patches = processor.bankPatches();
+    for (int k = 0; k < patches.size(); ++k)
     {
         if (k > 0 && k % programsPerColumn == 0)
             menu.addColumnBreak();
-        menu.addItem (k + 1, processor.getProgramName (k), true, k == current);
+        menu.addItem (k + 1, patches.getReference (k).name, true, k == current);
     }
     return menu;
 }
@@ -220,7 +221,7 @@ void DuloPanel::renameResult (int result, const juce::String& typed)
 juce::PopupMenu DuloPanel::makeBankMenu() const
 {
     juce::PopupMenu menu;
-    menu.addItem (1, "Factory bank (128 patches)", true, ! processor.getBank().isModified());
+    menu.addItem (1, "Factory bank (128 patches)", true, ! processor.isBankModified());
     menu.addItem (2, "Load bank file (.fxb)...", true, false);
     return menu;
 }
@@ -282,7 +283,7 @@ void DuloPanel::saveBankTo (const juce::File& file)
         return;
 
     processor.captureCurrentPatch();
-    const auto outcome = Dulo::saveBankFile (file, processor.getBank().all(), processor.getCurrentProgram());
+    const auto outcome = Dulo::saveBankFile (file, processor.bankPatches(), processor.getCurrentProgram());
     if (outcome.saved)
         processor.nameBank (outcome.bankName);
     else if (outcome.error.isNotEmpty())
@@ -292,7 +293,7 @@ void DuloPanel::saveBankTo (const juce::File& file)
 // A bank that fails to load changes nothing.
 void DuloPanel::loadBankFrom (const juce::File& file)
 {
-    const auto outcome = Dulo::loadBankFile (file, processor.getBank().factoryTrims());
+    const auto outcome = Dulo::loadBankFile (file, processor.factoryTrims());
     if (outcome.loaded)
         processor.replaceBank (outcome.patches, outcome.bankName);
     else if (outcome.error.isNotEmpty())

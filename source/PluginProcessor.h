@@ -20,6 +20,7 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -54,8 +55,16 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // The bank, for reading; the methods below change it.
-    const Dulo::Bank& getBank() const noexcept { return bank; }
+    // Copies of the bank's contents, safe on any thread but the audio
+    // thread (see Dulo::Bank): a patch (nothing outside the bank), every
+    // patch, the bank's name and whether it differs from the factory bank.
+    std::optional<Dulo::Patch> patchAt (int index) const;
+    juce::Array<Dulo::Patch> bankPatches() const;
+    juce::String bankName() const;
+    bool isBankModified() const;
+
+    // The trim of each factory patch, by its name; it never changes.
+    const std::map<juce::String, float>& factoryTrims() const noexcept;
 
     // The current patch holding the current parameter values, in bank units.
     Dulo::Patch currentPatch() const;
@@ -131,9 +140,9 @@ private:
     std::optional<juce::MessageManagerLock> destructionLock;
     juce::AudioProcessorValueTreeState apvts;
 
-    // The host's program and state calls and the editor's actions must not
-    // overlap. The audio thread reads only `currentTrim` and
-    // `programChangePending`.
+    // The bank locks itself for the host's program and state calls on any
+    // thread and for the editor's; the audio thread reads only `currentTrim`
+    // and `programChangePending`.
     Dulo::Bank bank;
     std::atomic<int> currentProgram { 0 };
     std::atomic<float> currentTrim { 1.0f };

@@ -8,14 +8,16 @@ int DuloProcessor::getNumPrograms() { return bank.size(); }
 
 int DuloProcessor::getCurrentProgram() { return currentProgram.load (std::memory_order_acquire); }
 
-// Pushes the patch's values into the parameters (the host hears of each),
-// takes its trim and asks the audio thread to silence the voices.
+// Pushes a copy of the patch's values into the parameters (the host hears of
+// each, the bank's lock not held), takes its trim and asks the audio thread
+// to silence the voices.
 void DuloProcessor::setCurrentProgram (int index)
 {
-    if (! bank.contains (index))
+    const auto selected = bank.patch (index);
+    if (! selected.has_value())
         return;
 
-    const auto& patch = bank[index];
+    const auto& patch = *selected;
     currentProgram.store (index, std::memory_order_release);
     currentTrim.store (patch.trim, std::memory_order_release);
 
@@ -31,7 +33,7 @@ void DuloProcessor::setCurrentProgram (int index)
 
 const juce::String DuloProcessor::getProgramName (int index)
 {
-    return bank.contains (index) ? bank[index].name : juce::String();
+    return bank.patchName (index);
 }
 
 void DuloProcessor::changeProgramName (int index, const juce::String& newName)
@@ -52,9 +54,21 @@ void DuloProcessor::selectFirstProgram()
     tellHostProgramChanged();
 }
 
+std::optional<Patch> DuloProcessor::patchAt (int index) const { return bank.patch (index); }
+
+juce::Array<Patch> DuloProcessor::bankPatches() const { return bank.all(); }
+
+juce::String DuloProcessor::bankName() const { return bank.name(); }
+
+bool DuloProcessor::isBankModified() const { return bank.isModified(); }
+
+const std::map<juce::String, float>& DuloProcessor::factoryTrims() const noexcept { return bank.factoryTrims(); }
+
+// Outside the bank (another thread replaced it with a smaller one since the
+// program was selected) the patch is a blank one.
 Patch DuloProcessor::currentPatch() const
 {
-    auto patch = bank[currentProgram.load (std::memory_order_acquire)];
+    auto patch = bank.patch (currentProgram.load (std::memory_order_acquire)).value_or (Patch());
     patch.values.resize ((size_t) numParams, 0.0f);
     for (int i = 0; i < numParams; ++i)
     {

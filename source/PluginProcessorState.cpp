@@ -2,7 +2,10 @@
 #include "CheckedXml.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 using namespace Dulo;
 
@@ -43,24 +46,98 @@ std::unique_ptr<juce::XmlElement> stateElement (const void* data, int sizeInByte
     const int length = (int) (std::find (text, text + available, '\0') - text);
     return parseCheckedXml (text, length);
 }
+
+// The characters that JUCE's XML writer writes as they are: its table of
+// legal characters.
+constexpr std::array<bool, 128> plainXmlChars()
+{
+    std::array<bool, 128> plain {};
+    for (char c = 'a'; c <= 'z'; ++c)
+        plain[(size_t) c] = true;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        plain[(size_t) c] = true;
+    for (char c = '0'; c <= '9'; ++c)
+        plain[(size_t) c] = true;
+    for (const char c : std::string_view (" .,;:-()_+=?!$#@[]/|*%~{}'\\"))
+        plain[(size_t) c] = true;
+    return plain;
+}
+
+// An attribute value (UTF-8) as JUCE's XML writer writes it: its legal
+// characters as they are, & " > < as named entities and every other
+// character (line feeds, anything beyond ASCII) as a decimal character
+// reference.
+std::string xmlAttributeText (const std::string& text)
+{
+    static constexpr auto plain = plainXmlChars();
+    std::string out;
+    out.reserve (text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto byte = (unsigned char) text[i];
+        if (byte < 128 && plain[byte])
+            out += (char) byte;
+        else if (byte == '&')
+            out += "&amp;";
+        else if (byte == '"')
+            out += "&quot;";
+        else if (byte == '>')
+            out += "&gt;";
+        else if (byte == '<')
+            out += "&lt;";
+        else
+        {
+            juce::CharPointer_UTF8 character (text.data() + i);
+            out.append ("&#").append (std::to_string ((int) character.getAndAdvance())).append (";");
+            i = (size_t) (character.getAddress() - text.data());
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
+
+// Puts the text into the block's first empty attribute of this name (where
+// JUCE's writer left it empty) and counts the block's text anew. The text
+// would take JUCE's writer a byte at a time.
+void fillEmptyAttribute (juce::MemoryBlock& block, const juce::Identifier& name, const std::string& text)
+{
+    constexpr int headerSize = 8;
+    const auto empty = " " + name.toString().toStdString() + "=\"\"";
+    const auto* begin = static_cast<const char*> (block.getData());
+    const auto* end = begin + block.getSize();
+    const auto* at = std::search (begin + headerSize, end, empty.begin(), empty.end());
+    if (at == end)
+        return;
+
+    const auto value = xmlAttributeText (text);
+    block.insert (value.data(), value.size(), (size_t) (at - begin) + empty.size() - 1);
+    const auto count = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (block.getSize() - headerSize - 1));
+    block.copyFrom (&count, 4, sizeof (count));
+}
 } // namespace
 
 // JUCE's binary XML block around the parameter tree, with the program, the
 // trim and, once the bank differs from the factory bank, the bank itself.
+// The bank's text goes in after JUCE has written the rest, each byte as
+// JUCE's writer would have written it.
 void DuloProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = apvts.copyState();
     state.setProperty (programAttribute, currentProgram.load (std::memory_order_acquire), nullptr);
     state.setProperty (trimAttribute, (double) currentTrim.load (std::memory_order_acquire), nullptr);
-    if (bank.isModified())
+    const auto saved = bank.savedForm();
+    if (saved.has_value())
     {
-        state.setProperty (bankNameAttribute, bank.name(), nullptr);
-        state.setProperty (bankDataAttribute, bank.toText(), nullptr);
+        state.setProperty (bankNameAttribute, saved->name, nullptr);
+        state.setProperty (bankDataAttribute, juce::String(), nullptr);
     }
 
     destData.reset();
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
+    if (saved.has_value())
+        fillEmptyAttribute (destData, bankDataAttribute, saved->text);
 }
 
 // A damaged block, or one whose root is not "DULO" in any letter case,
@@ -76,18 +153,20 @@ void DuloProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto state = juce::ValueTree::fromXml (*xml);
 
     const auto bankData = state.getProperty (bankDataAttribute).toString();
+    int bankSize = 0;
     if (bankData.isEmpty())
     {
         if (bank.isModified())
             bank.restoreFactory();
+        bankSize = bank.size();
     }
     else
     {
-        bank.replace (Bank::patchesFromText (bankData), state.getProperty (bankNameAttribute, "Bank").toString());
+        bankSize = bank.replace (Bank::patchesFromText (bankData), state.getProperty (bankNameAttribute, "Bank").toString());
     }
 
     const int program = state.getProperty (programAttribute, 0);
-    currentProgram.store (juce::jlimit (0, bank.size() - 1, program), std::memory_order_release);
+    currentProgram.store (juce::jlimit (0, bankSize - 1, program), std::memory_order_release);
     const auto trim = (float) (double) state.getProperty (trimAttribute, 1.0);
     currentTrim.store (std::isfinite (trim) ? trim : 1.0f, std::memory_order_release);
 

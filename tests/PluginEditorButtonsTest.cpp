@@ -255,7 +255,7 @@ TEST_F (PanelTest, RenameResult)
     {
         panel->renameResult (c.result, c.typed);
         EXPECT_EQ (processor.getProgramName (6), c.expected) << c.typed;
-        EXPECT_EQ (processor.getBank().isModified(), c.expected != original) << c.typed;
+        EXPECT_EQ (processor.isBankModified(), c.expected != original) << c.typed;
     }
     EXPECT_EQ (panel->shownName, original);
     panel->timerCallback();
@@ -309,8 +309,8 @@ TEST_F (PanelTest, BankMenuAndFactoryReload)
     ASSERT_EQ (processor.getNumPrograms(), factorySize);
     for (int k = 0; k < factorySize; ++k)
         EXPECT_EQ (processor.getProgramName (k), fresh.getProgramName (k)) << k;
-    EXPECT_EQ (processor.getBank().name(), "DULO factory");
-    EXPECT_FALSE (processor.getBank().isModified());
+    EXPECT_EQ (processor.bankName(), "DULO factory");
+    EXPECT_FALSE (processor.isBankModified());
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_TRUE (inside (processor).programChangePending);
     EXPECT_EQ (host.programChanges, 1);
@@ -335,8 +335,8 @@ TEST_F (PanelTest, ResultsArrivingAfterThePanelIsGoneAreDropped)
 
     EXPECT_EQ (processor.getCurrentProgram(), 3);
     EXPECT_FALSE (inside (processor).programChangePending);
-    EXPECT_TRUE (processor.getBank().isModified());
-    EXPECT_EQ (processor.getBank().name(), "Mine");
+    EXPECT_TRUE (processor.isBankModified());
+    EXPECT_EQ (processor.bankName(), "Mine");
     EXPECT_NE (processor.getProgramName (3), "Too Late");
 }
 
@@ -362,14 +362,14 @@ TEST_F (PanelTest, PatchFileSavedAndLoadedBack)
 
     panel->savePatchTo (juce::File());
     panel->loadPatchFrom (juce::File());
-    EXPECT_FALSE (processor.getBank().isModified());
-    EXPECT_NE (processor.getBank()[7].values[(size_t) volume], saved);
+    EXPECT_FALSE (processor.isBankModified());
+    EXPECT_NE (processor.patchAt (7)->values[(size_t) volume], saved);
 
     panel->savePatchTo (folder().getChildFile ("Night.txt"));
     const auto file = folder().getChildFile ("Night.dulopatch");
     EXPECT_TRUE (file.existsAsFile());
-    EXPECT_TRUE (processor.getBank().isModified());
-    EXPECT_EQ (processor.getBank()[7].values[(size_t) volume], saved);
+    EXPECT_TRUE (processor.isBankModified());
+    EXPECT_EQ (processor.patchAt (7)->values[(size_t) volume], saved);
 
     inside (processor).bankModified = false;
     inside (processor).patches.getReference (7).trim = 0.5f;
@@ -381,9 +381,9 @@ TEST_F (PanelTest, PatchFileSavedAndLoadedBack)
     panel->loadPatchFrom (file);
     EXPECT_EQ (processor.getCurrentProgram(), 7);
     EXPECT_EQ (processor.getProgramName (7), name);
-    EXPECT_EQ (processor.getBank()[7].trim, 1.0f);
+    EXPECT_EQ (processor.patchAt (7)->trim, 1.0f);
     EXPECT_EQ (inside (processor).rawValues[(size_t) volume]->load(), saved);
-    EXPECT_TRUE (processor.getBank().isModified());
+    EXPECT_TRUE (processor.isBankModified());
     EXPECT_TRUE (inside (processor).programChangePending);
     EXPECT_EQ (host.programChanges, 1);
 }
@@ -398,15 +398,15 @@ TEST_F (PanelTest, BankFileSavedAndLoadedBack)
     const float saved = setFraction (processor, volume, 0.25f);
 
     panel->saveBankTo (juce::File());
-    EXPECT_FALSE (processor.getBank().isModified());
-    EXPECT_EQ (processor.getBank().name(), "DULO factory");
+    EXPECT_FALSE (processor.isBankModified());
+    EXPECT_EQ (processor.bankName(), "DULO factory");
 
     panel->saveBankTo (folder().getChildFile ("My Set.bin"));
     const auto file = folder().getChildFile ("My Set.fxb");
     EXPECT_TRUE (file.existsAsFile());
-    EXPECT_EQ (processor.getBank().name(), "My Set");
-    EXPECT_TRUE (processor.getBank().isModified());
-    EXPECT_EQ (processor.getBank()[2].values[(size_t) volume], saved);
+    EXPECT_EQ (processor.bankName(), "My Set");
+    EXPECT_TRUE (processor.isBankModified());
+    EXPECT_EQ (processor.patchAt (2)->values[(size_t) volume], saved);
     const auto names = [this] {
         juce::StringArray all;
         for (int k = 0; k < processor.getNumPrograms(); ++k)
@@ -420,18 +420,18 @@ TEST_F (PanelTest, BankFileSavedAndLoadedBack)
     inside (processor).bankName = "Before";
     select (5);
     panel->loadBankFrom (folder().getChildFile ("Missing.fxb"));
-    EXPECT_EQ (processor.getBank().name(), "Before");
+    EXPECT_EQ (processor.bankName(), "Before");
     EXPECT_EQ (processor.getCurrentProgram(), 5);
 
     host.programChanges = 0;
     panel->loadBankFrom (file);
     EXPECT_EQ (names(), savedNames);
-    EXPECT_EQ (processor.getBank().name(), "My Set");
-    EXPECT_TRUE (processor.getBank().isModified());
+    EXPECT_EQ (processor.bankName(), "My Set");
+    EXPECT_TRUE (processor.isBankModified());
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_TRUE (inside (processor).programChangePending);
     EXPECT_EQ (host.programChanges, 1);
-    EXPECT_EQ (processor.getBank()[2].values[(size_t) volume], saved);
+    EXPECT_EQ (processor.patchAt (2)->values[(size_t) volume], saved);
 }
 
 // The patch line shows the number (three digits at least), two blanks and
@@ -470,7 +470,7 @@ TEST_F (PanelTest, PaintsTheRowAndThePatchLine)
 // blanks and the name, centred in the button less 6 pixels at each side.
 TEST_F (PanelTest, PatchLineNumberAndName)
 {
-    const auto first = processor.getBank()[0];
+    const auto first = *processor.patchAt (0);
     while (processor.getNumPrograms() < 1000)
         inside (processor).patches.add (first);
 

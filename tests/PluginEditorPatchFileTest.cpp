@@ -196,7 +196,7 @@ TEST (DuloPatchFile, NameWithALineBreakComesBackFromASavedState)
     ASSERT_TRUE (result.loaded);
 
     DuloProcessor processor;
-    auto bank = processor.getBank().all();
+    auto bank = processor.bankPatches();
     bank.getReference (5) = result.patch;
     const auto restored = bankThroughSavedState (bank);
     ASSERT_EQ (bank.size(), restored.size());

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <vector>
 
 using Dulo::bankToParam;
 using Dulo::paramDefs;
@@ -27,7 +30,7 @@ struct ProgramListener : juce::AudioProcessorListener
 
 void expectParametersHoldPatch (const DuloProcessor& p, int index)
 {
-    const auto& values = p.getBank()[index].values;
+    const auto values = p.patchAt (index)->values;
     for (int j = 0; j < Dulo::numParams; ++j)
         EXPECT_NEAR (bankToParam (j, values[(size_t) j]), inside (p).rawValues[(size_t) j]->load(), 2.0e-5f)
             << "patch " << index << ", " << paramDefs[(size_t) j].name;
@@ -37,14 +40,14 @@ void expectParametersHoldPatch (const DuloProcessor& p, int index)
 TEST (DuloProcessorBank, ConstructionSelectsTheFirstFactoryPatch)
 {
     DuloProcessor p;
-    EXPECT_EQ (128, p.getBank().size());
-    EXPECT_EQ (juce::String ("DULO factory"), p.getBank().name());
-    EXPECT_FALSE (p.getBank().isModified());
-    EXPECT_EQ (128u, p.getBank().factoryTrims().size());
+    EXPECT_EQ (128, p.getNumPrograms());
+    EXPECT_EQ (juce::String ("DULO factory"), p.bankName());
+    EXPECT_FALSE (p.isBankModified());
+    EXPECT_EQ (128u, p.factoryTrims().size());
     EXPECT_EQ (0, p.getCurrentProgram());
-    EXPECT_EQ (p.getBank()[0].trim, inside (p).currentTrim.load());
+    EXPECT_EQ (p.patchAt (0)->trim, inside (p).currentTrim.load());
     EXPECT_TRUE (inside (p).programChangePending);
-    for (const auto& patch : p.getBank().all())
+    for (const auto& patch : p.bankPatches())
         ASSERT_EQ (150u, patch.values.size()) << patch.name;
     expectParametersHoldPatch (p, 0);
 }
@@ -54,7 +57,7 @@ TEST (DuloProcessorBank, SelectingAProgram)
     DuloProcessor p;
     p.setCurrentProgram (17);
     EXPECT_EQ (17, p.getCurrentProgram());
-    EXPECT_EQ (p.getBank()[17].trim, inside (p).currentTrim.load());
+    EXPECT_EQ (p.patchAt (17)->trim, inside (p).currentTrim.load());
     expectParametersHoldPatch (p, 17);
 
     // The same index again pushes every value again and raises the flag.
@@ -87,13 +90,57 @@ TEST (DuloProcessorBank, StoredValuesArePushedAsTheNearestChoiceOrClamped)
     EXPECT_EQ (5.0f, inside (p).rawValues[84]->load());
     EXPECT_FLOAT_EQ (4.0f, inside (p).rawValues[0]->load());
     EXPECT_FLOAT_EQ (-5.0f, inside (p).rawValues[149]->load());
-    EXPECT_EQ (9.0f, p.getBank()[2].values[0]) << "the patch keeps what it stores";
+    EXPECT_EQ (9.0f, p.patchAt (2)->values[0]) << "the patch keeps what it stores";
+}
+
+// A host may answer each parameter change of a program selection by asking,
+// from another of its threads, for the bank (here: a program name and the
+// saved state); the selection must not hold the bank while it tells the
+// host, or the two threads wait on each other. The answer is awaited for
+// 5 s at most.
+TEST (DuloProcessorBank, TheHostMayReadTheBankFromAnotherThreadWhileAProgramIsPushed)
+{
+    struct AskingHost : juce::AudioProcessorListener
+    {
+        DuloProcessor& processor;
+        int answered = 0;
+        int unanswered = 0;
+        // Kept until the selection is over: a stuck answer finishes then.
+        std::vector<std::future<juce::String>> answers;
+
+        explicit AskingHost (DuloProcessor& p) : processor (p) {}
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+        {
+            if (unanswered > 0)
+                return;
+            answers.push_back (std::async (std::launch::async, [this] {
+                juce::MemoryBlock state;
+                processor.getStateInformation (state);
+                return processor.getProgramName (3);
+            }));
+            const bool ready = answers.back().wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+            (ready ? answered : unanswered) += 1;
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    };
+
+    DuloProcessor p;
+    p.changeProgramName (3, "Asked");
+    AskingHost host (p);
+    p.addListener (&host);
+    p.setCurrentProgram (17);
+    p.removeListener (&host);
+    EXPECT_GT (host.answered, 0);
+    for (auto& answer : host.answers)
+        EXPECT_EQ (juce::String ("Asked"), answer.get());
+    EXPECT_EQ (0, host.unanswered);
 }
 
 TEST (DuloProcessorBank, ProgramNames)
 {
     DuloProcessor p;
-    EXPECT_EQ (p.getBank()[0].name, p.getProgramName (0));
+    EXPECT_EQ (p.patchAt (0)->name, p.getProgramName (0));
     EXPECT_EQ (juce::String(), p.getProgramName (-1));
     EXPECT_EQ (juce::String(), p.getProgramName (p.getNumPrograms()));
 
@@ -117,7 +164,7 @@ TEST (DuloProcessorBank, ProgramNames)
         q.addListener (&listener);
         q.changeProgramName (3, c.newName);
         EXPECT_EQ (c.stored, q.getProgramName (3)) << c.newName;
-        EXPECT_TRUE (q.getBank().isModified());
+        EXPECT_TRUE (q.isBankModified());
         EXPECT_EQ (1, listener.programChanges) << "the host re-reads the names";
         q.removeListener (&listener);
     }
@@ -127,10 +174,10 @@ TEST (DuloProcessorBank, ProgramNames)
     {
         p.changeProgramName (3, ignored);
         EXPECT_EQ (before, p.getProgramName (3));
-        EXPECT_FALSE (p.getBank().isModified());
+        EXPECT_FALSE (p.isBankModified());
     }
     p.changeProgramName (128, "Nowhere");
-    EXPECT_FALSE (p.getBank().isModified());
+    EXPECT_FALSE (p.isBankModified());
 }
 
 TEST (DuloProcessorBank, CaptureWritesBankUnits)
@@ -146,24 +193,24 @@ TEST (DuloProcessorBank, CaptureWritesBankUnits)
     ASSERT_EQ (150u, patch.values.size());
     EXPECT_EQ (32.0f, patch.values[84]);
     EXPECT_FLOAT_EQ (3.25f, patch.values[0]);
-    EXPECT_EQ (p.getBank()[5].name, patch.name);
-    EXPECT_EQ (p.getBank()[5].trim, patch.trim);
-    EXPECT_NE (p.getBank()[5].values, patch.values) << "only capturing stores the values";
-    EXPECT_FALSE (p.getBank().isModified());
+    EXPECT_EQ (p.patchAt (5)->name, patch.name);
+    EXPECT_EQ (p.patchAt (5)->trim, patch.trim);
+    EXPECT_NE (p.patchAt (5)->values, patch.values) << "only capturing stores the values";
+    EXPECT_FALSE (p.isBankModified());
 
     EXPECT_EQ (patch.values, p.captureCurrentPatch().values);
-    EXPECT_EQ (patch.values, p.getBank()[5].values);
-    EXPECT_TRUE (p.getBank().isModified());
+    EXPECT_EQ (patch.values, p.patchAt (5)->values);
+    EXPECT_TRUE (p.isBankModified());
 }
 
 TEST (DuloProcessorBank, LoadingTwiceKeepsOneBank)
 {
     DuloProcessor p;
     inside (p).bank.restoreFactory();
-    EXPECT_EQ (128, p.getBank().size());
-    EXPECT_EQ (128u, p.getBank().factoryTrims().size());
-    for (const auto& patch : p.getBank().all())
-        EXPECT_EQ (patch.trim, p.getBank().factoryTrims().at (patch.name));
+    EXPECT_EQ (128, p.getNumPrograms());
+    EXPECT_EQ (128u, p.factoryTrims().size());
+    for (const auto& patch : p.bankPatches())
+        EXPECT_EQ (patch.trim, p.factoryTrims().at (patch.name));
 }
 
 namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -59,11 +60,11 @@ struct Snapshot
     juce::String bankName;
 
     explicit Snapshot (DuloProcessor& p)
-        : program (p.getCurrentProgram()), trim (inside (p).currentTrim.load()), modified (p.getBank().isModified()), bankName (p.getBank().name())
+        : program (p.getCurrentProgram()), trim (inside (p).currentTrim.load()), modified (p.isBankModified()), bankName (p.bankName())
     {
         for (const auto* raw : inside (p).rawValues)
             parameters.push_back (raw->load());
-        for (const auto& patch : p.getBank().all())
+        for (const auto& patch : p.bankPatches())
             names.push_back (patch.name);
     }
 
@@ -97,7 +98,116 @@ TEST (DuloProcessorState, TheBlockIsJucesXmlBlockOnOneLine)
     EXPECT_EQ (150, xml->getNumChildElements());
     for (const auto& def : Dulo::paramDefs)
         EXPECT_NE (nullptr, xml->getChildByAttribute ("id", def.id)) << def.name;
-    EXPECT_DOUBLE_EQ ((double) processor.getBank()[5].trim, xml->getDoubleAttribute ("trim"));
+    EXPECT_DOUBLE_EQ ((double) processor.patchAt (5)->trim, xml->getDoubleAttribute ("trim"));
+}
+
+namespace
+{
+// The saved block as its pieces make it, built the plain way: the parameter
+// tree with the program and trim, and for a modified bank its name and its
+// text (each patch's name, trim to four decimals and values to five, comma
+// separated, one line each) appended piece by piece; then JUCE's XML block.
+juce::MemoryBlock stateBuiltPieceByPiece (DuloProcessor& processor)
+{
+    const auto probe = inside (processor);
+    auto state = probe.apvts.copyState();
+    state.setProperty ("program", processor.getCurrentProgram(), nullptr);
+    state.setProperty ("trim", (double) probe.currentTrim.load(), nullptr);
+    if (probe.bankModified)
+    {
+        std::string text;
+        for (const auto& patch : probe.patches)
+        {
+            text += patch.name.toStdString() + "," + juce::String ((double) patch.trim, 4).toStdString();
+            for (const float value : patch.values)
+                text += "," + juce::String ((double) value, 5).toStdString();
+            text += "\n";
+        }
+        state.setProperty ("bankName", probe.bankName, nullptr);
+        state.setProperty ("bankData", juce::String::fromUTF8 (text.data(), (int) text.size()), nullptr);
+    }
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*state.createXml(), block);
+    return block;
+}
+} // namespace
+
+// Saved states keep their bytes, byte for byte, with the factory bank and
+// with banks changed in the ways that reach the text: a renamed patch, names
+// that XML must escape or that UTF-8 writes in several bytes, values and
+// trims at the ends of their ranges and between decimals, a bank of one.
+TEST (DuloProcessorState, SavedBytesAreThePlainConstruction)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (DuloProcessor&)> change;
+    } cases[] = {
+        { "the factory bank", [] (DuloProcessor&) {} },
+        { "one renamed patch", [] (DuloProcessor& p) { p.changeProgramName (3, "My Pad"); } },
+        { "escaped and non-ASCII names",
+          [] (DuloProcessor& p) {
+              p.changeProgramName (0, "<Pad> & \"Bell\" 'x'");
+              p.changeProgramName (1, juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9"));
+              inside (p).bankName = juce::String::fromUTF8 ("B\xc3\xa4nk <1>");
+          } },
+        { "every character from blank to U+017F and some beyond in names",
+          [] (DuloProcessor& p) {
+              juce::String all;
+              for (juce::juce_wchar c = 0x20; c < 0x180; ++c)
+                  all += juce::String::charToString (c);
+              for (const juce::juce_wchar c : { 0x7ff, 0x800, 0xfffd, 0xffff, 0x10000, 0x1f3b9, 0x10ffff })
+                  all += juce::String::charToString (c);
+              for (int k = 0; k * 40 < all.length(); ++k)
+                  inside (p).patches.getReference (k).name = all.substring (k * 40, k * 40 + 40);
+              inside (p).bankModified = true;
+          } },
+        { "a bank name that reads like the bank text's attribute",
+          [] (DuloProcessor& p) {
+              p.changeProgramName (2, "bankData=\"\"");
+              inside (p).bankName = " bankData=\"\"";
+          } },
+        { "extreme and in-between numbers",
+          [] (DuloProcessor& p) {
+              auto& patch = inside (p).patches.getReference (7);
+              patch.trim = 0.05f;
+              patch.values[0] = -0.0f;
+              patch.values[1] = 1.0e6f;
+              patch.values[2] = -123.456789f;
+              patch.values[3] = 0.000005f;
+              patch.values[4] = 2.5e-7f;
+              patch.values[5] = 0.015625f; // a tie at the fifth decimal
+              patch.values[6] = 0.046875f; // and one that rounds up to even
+              patch.values[7] = 1.0e30f;
+              inside (p).patches.getReference (8).trim = 50.0f;
+              inside (p).bankModified = true;
+          } },
+        { "random values from 1e-9 to 1e12, either sign",
+          [] (DuloProcessor& p) {
+              juce::Random random (42);
+              for (auto& patch : inside (p).patches)
+              {
+                  patch.trim = (float) std::pow (10.0, random.nextDouble() * 4.0 - 2.0);
+                  for (auto& value : patch.values)
+                      value = (random.nextBool() ? -1.0f : 1.0f) * (float) std::pow (10.0, random.nextDouble() * 21.0 - 9.0);
+              }
+              inside (p).bankModified = true;
+          } },
+        { "a bank of one",
+          [] (DuloProcessor& p) {
+              inside (p).patches.removeRange (1, 127);
+              inside (p).bankModified = true;
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        DuloProcessor processor;
+        processor.setCurrentProgram (0);
+        c.change (processor);
+        const auto expected = stateBuiltPieceByPiece (processor);
+        const auto saved = savedState (processor);
+        EXPECT_TRUE (expected == saved) << c.what << ": " << saved.getSize() << " bytes, " << expected.getSize() << " expected";
+    }
 }
 
 TEST (DuloProcessorState, RoundTripWithTheFactoryBank)
@@ -127,15 +237,15 @@ TEST (DuloProcessorState, RoundTripWithAModifiedBank)
     DuloProcessor restored;
     restore (restored, savedState (source));
 
-    ASSERT_EQ (source.getBank().size(), restored.getBank().size());
-    EXPECT_TRUE (restored.getBank().isModified());
-    EXPECT_EQ (juce::String ("Studio"), restored.getBank().name());
-    EXPECT_EQ (juce::String ("My Pad"), restored.getBank()[3].name);
-    EXPECT_FLOAT_EQ (2.12346f, restored.getBank()[3].values[0]) << "values keep five decimals";
-    EXPECT_FLOAT_EQ (0.3622f, restored.getBank()[3].trim) << "trims keep four";
-    for (int p = 0; p < source.getBank().size(); ++p)
+    ASSERT_EQ (source.getNumPrograms(), restored.getNumPrograms());
+    EXPECT_TRUE (restored.isBankModified());
+    EXPECT_EQ (juce::String ("Studio"), restored.bankName());
+    EXPECT_EQ (juce::String ("My Pad"), restored.patchAt (3)->name);
+    EXPECT_FLOAT_EQ (2.12346f, restored.patchAt (3)->values[0]) << "values keep five decimals";
+    EXPECT_FLOAT_EQ (0.3622f, restored.patchAt (3)->trim) << "trims keep four";
+    for (int p = 0; p < source.getNumPrograms(); ++p)
         for (int k = 0; k < 150; ++k)
-            ASSERT_NEAR (source.getBank()[p].values[(size_t) k], restored.getBank()[p].values[(size_t) k], 5.1e-6)
+            ASSERT_NEAR (source.patchAt (p)->values[(size_t) k], restored.patchAt (p)->values[(size_t) k], 5.1e-6)
                 << p << ", " << k;
 }
 
@@ -160,20 +270,20 @@ TEST (DuloProcessorState, BankDataLines)
     {
         DuloProcessor processor;
         restore (processor, blockOf (juce::String ("<DULO program=\"0\" trim=\"1\" bankName=\"B\" bankData=\"") + c.bankData + "\"/>"));
-        ASSERT_EQ (c.patches, processor.getBank().size()) << c.what;
-        EXPECT_EQ (c.trim0, processor.getBank()[0].trim) << c.what;
-        EXPECT_EQ (c.value0, processor.getBank()[0].values[0]) << c.what;
-        EXPECT_EQ (150u, processor.getBank()[0].values.size()) << c.what;
-        EXPECT_TRUE (processor.getBank().isModified()) << c.what;
+        ASSERT_EQ (c.patches, processor.getNumPrograms()) << c.what;
+        EXPECT_EQ (c.trim0, processor.patchAt (0)->trim) << c.what;
+        EXPECT_EQ (c.value0, processor.patchAt (0)->values[0]) << c.what;
+        EXPECT_EQ (150u, processor.patchAt (0)->values.size()) << c.what;
+        EXPECT_TRUE (processor.isBankModified()) << c.what;
     }
 
     DuloProcessor processor;
     restore (processor, blockOf ("<DULO bankData=\"Only&#10;Names\"/>"));
-    EXPECT_EQ (128, processor.getBank().size()) << "no line gave a patch: the bank stays";
-    EXPECT_FALSE (processor.getBank().isModified());
+    EXPECT_EQ (128, processor.getNumPrograms()) << "no line gave a patch: the bank stays";
+    EXPECT_FALSE (processor.isBankModified());
 
     restore (processor, blockOf ("<DULO bankData=\"X,1\"/>"));
-    EXPECT_EQ (juce::String ("Bank"), processor.getBank().name()) << "a bank without a name";
+    EXPECT_EQ (juce::String ("Bank"), processor.bankName()) << "a bank without a name";
 }
 
 TEST (DuloProcessorState, ProgramIsClampedAndTrimIsNot)
@@ -208,14 +318,14 @@ TEST (DuloProcessorState, AStateWithoutABankDecidesAboutTheFactoryBank)
     modified.changeProgramName (0, "Renamed");
     inside (modified).bankName = "Mine";
     restore (modified, factoryState);
-    EXPECT_FALSE (modified.getBank().isModified());
-    EXPECT_EQ (juce::String ("DULO factory"), modified.getBank().name());
-    EXPECT_EQ (factory.getBank()[0].name, modified.getBank()[0].name) << "the factory bank is reloaded";
+    EXPECT_FALSE (modified.isBankModified());
+    EXPECT_EQ (juce::String ("DULO factory"), modified.bankName());
+    EXPECT_EQ (factory.patchAt (0)->name, modified.patchAt (0)->name) << "the factory bank is reloaded";
 
     DuloProcessor untouched;
     inside (untouched).patches.getReference (1).name = "Changed in place";
     restore (untouched, factoryState);
-    EXPECT_EQ (juce::String ("Changed in place"), untouched.getBank()[1].name) << "an unmodified bank stays";
+    EXPECT_EQ (juce::String ("Changed in place"), untouched.patchAt (1)->name) << "an unmodified bank stays";
 }
 
 TEST (DuloProcessorState, AStateWithoutParametersLeavesThem)
@@ -273,7 +383,7 @@ TEST (DuloProcessorState, DamagedBlocksChangeNothing)
     DuloProcessor processor;
     restore (processor, good);
     EXPECT_EQ (3.5f, inside (processor).rawValues[0]->load()) << "the well-formed block is read";
-    EXPECT_EQ (1, processor.getBank().size());
+    EXPECT_EQ (1, processor.getNumPrograms());
 }
 
 TEST (DuloProcessorState, RootIsMatchedWithoutLetterCaseAndCountIsBoundedByTheBlock)
@@ -299,19 +409,19 @@ TEST (DuloProcessorState, UnknownParametersAndNonNumbersLeaveNoTrace)
     EXPECT_LE (xml->getNumChildElements(), 151) << "unknown entries do not pile up from restore to restore";
 
     restore (processor, blockOf ("<DULO bankData=\"Odd,nan,nan,inf\"/>"));
-    ASSERT_EQ (1, processor.getBank().size());
-    EXPECT_EQ (0.05f, processor.getBank()[0].trim);
-    EXPECT_EQ (0.0f, processor.getBank()[0].values[0]);
-    EXPECT_EQ (0.0f, processor.getBank()[0].values[1]);
+    ASSERT_EQ (1, processor.getNumPrograms());
+    EXPECT_EQ (0.05f, processor.patchAt (0)->trim);
+    EXPECT_EQ (0.0f, processor.patchAt (0)->values[0]);
+    EXPECT_EQ (0.0f, processor.patchAt (0)->values[1]);
 }
 
 TEST (DuloProcessorState, WellFormedUtf8NamesAreRead)
 {
     DuloProcessor processor;
     restore (processor, rawBlockOf ("<DULO bankName=\"B\xc3\xa4nk\" bankData=\"Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9,1\"/>"));
-    ASSERT_EQ (1, processor.getBank().size());
-    EXPECT_EQ (juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9"), processor.getBank()[0].name);
-    EXPECT_EQ (juce::String::fromUTF8 ("B\xc3\xa4nk"), processor.getBank().name());
+    ASSERT_EQ (1, processor.getNumPrograms());
+    EXPECT_EQ (juce::String::fromUTF8 ("Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9"), processor.patchAt (0)->name);
+    EXPECT_EQ (juce::String::fromUTF8 ("B\xc3\xa4nk"), processor.bankName());
 }
 
 namespace

@@ -83,5 +83,5 @@ inline juce::Array<Dulo::Patch> bankThroughSavedState (const juce::Array<Dulo::P
 
     DuloProcessor restored;
     restored.setStateInformation (state.getData(), (int) state.getSize());
-    return restored.getBank().all();
+    return restored.bankPatches();
 }

@@ -9,7 +9,7 @@ packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source juce-tools
 cross=false
 for option in "$@"; do
     case $option in
-        --tests) packages+=(libgtest-dev libbenchmark-dev lilv-utils ardour clang clang-format) ;;
+        --tests) packages+=(libgtest-dev libbenchmark-dev lilv-utils ardour clang clang-format libtsan2) ;;
         --cross) cross=true ;;
         *) echo "usage: $0 [--tests] [--cross]" >&2; exit 2 ;;
     esac

@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${1:-$root/build/aarch64}
 "$root/tools/install-deps.sh" --cross
 
-DULO_TARGETS="DULO_VST3 DULO_LV2 DULO_Standalone dulo_tests dulo_unload_tests" \
+DULO_TARGETS="DULO_VST3 DULO_LV2 DULO_Standalone dulo_tests dulo_unload_tests dulo_thread_stress" \
     "$root/tools/build.sh" "$build_dir" Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/tools/aarch64-linux-gnu.cmake" -DDULO_BUILD_TESTS=ON -DDULO_TEST_SHARDS=8
 

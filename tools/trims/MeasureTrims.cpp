@@ -103,7 +103,7 @@ double measure (int program, float trim)
     player.prepare (processor);
     processor.setCurrentProgram (program);
     processor.setOutputTrim (trim);
-    return loudness (player.play (processor, phraseFor (processor.getBank()[program]), phraseSeconds));
+    return loudness (player.play (processor, phraseFor (*processor.patchAt (program)), phraseSeconds));
 }
 
 template <typename Job>
