@@ -48,7 +48,7 @@ struct Restored
 
     explicit Restored (DuloProcessor& p)
         : programs (p.getNumPrograms()), program (p.getCurrentProgram()), trim (inside (p).currentTrim.load()),
-          modified (p.getBank().isModified())
+          modified (p.isBankModified())
     {
     }
 
