@@ -181,7 +181,7 @@ private:
     Dulo::DcBlockers busDc;
 
     void tellHostProgramChanged();
-    void selectFirstProgram();
+    void selectChangedProgram (int index);
 
     // The current value of the parameter in a role slot (relaxed load).
     float param (int slot) const noexcept;

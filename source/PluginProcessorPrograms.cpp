@@ -47,10 +47,11 @@ void DuloProcessor::tellHostProgramChanged()
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
-// Selects the first program of a bank that was just replaced.
-void DuloProcessor::selectFirstProgram()
+// Selects a program of a bank that just changed; the host hears of the
+// change.
+void DuloProcessor::selectChangedProgram (int index)
 {
-    setCurrentProgram (0);
+    setCurrentProgram (index);
     tellHostProgramChanged();
 }
 
@@ -89,8 +90,7 @@ void DuloProcessor::replaceCurrentPatch (const Patch& patch)
 {
     const int index = getCurrentProgram();
     bank.store (index, patch);
-    setCurrentProgram (index);
-    tellHostProgramChanged();
+    selectChangedProgram (index);
 }
 
 void DuloProcessor::replaceBank (const juce::Array<Patch>& patches, const juce::String& name)
@@ -98,7 +98,7 @@ void DuloProcessor::replaceBank (const juce::Array<Patch>& patches, const juce::
     if (patches.isEmpty())
         return;
     bank.replace (patches, name);
-    selectFirstProgram();
+    selectChangedProgram (0);
 }
 
 void DuloProcessor::nameBank (const juce::String& name) { bank.setName (name); }
@@ -106,5 +106,5 @@ void DuloProcessor::nameBank (const juce::String& name) { bank.setName (name); }
 void DuloProcessor::restoreFactoryBank()
 {
     bank.restoreFactory();
-    selectFirstProgram();
+    selectChangedProgram (0);
 }
