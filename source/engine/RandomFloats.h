@@ -23,6 +23,21 @@ struct RandomFloats
         second = valueOf (seed);
     }
 
+    // The seed `draws` steps on, the step composed with itself once per bit
+    // of the count.
+    static uint64_t skip (uint64_t s, uint64_t draws) noexcept
+    {
+        uint64_t a = multiplier, c = increment;
+        for (; draws != 0; draws >>= 1)
+        {
+            if ((draws & 1) != 0)
+                s = (s * a + c) & mask;
+            c = (c * a + c) & mask;
+            a = (a * a) & mask;
+        }
+        return s;
+    }
+
     static constexpr uint64_t mask = (uint64_t (1) << 48) - 1;
     static constexpr uint64_t multiplier = 0x5deece66dULL;
     static constexpr uint64_t increment = 11;
