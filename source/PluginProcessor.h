@@ -3,6 +3,7 @@
 #include "Params.h"
 #include "PluginProcessorBank.h"
 #include "engine/Arpeggiator.h"
+#include "engine/ChainSleep.h"
 #include "engine/Chorus.h"
 #include "engine/DcBlocker.h"
 #include "engine/Echo.h"
@@ -179,6 +180,13 @@ private:
     Dulo::Reverb reverbPluck;
     Dulo::DcBlockers outDc;
     Dulo::DcBlockers busDc;
+    Dulo::ChainSleep tavoSleep;
+    Dulo::ChainSleep pluckSleep;
+    // The block's modulation signals are written: the voices read them. A
+    // block without voices only moves the phases on and leaves the noise
+    // owed, to be drawn when a voice reads it again.
+    bool modulationFilled = false;
+    int64_t noiseOwed = 0;
 
     void tellHostProgramChanged();
     void selectChangedProgram (int index);
@@ -194,6 +202,9 @@ private:
     void announceRestoredValues();
     Dulo::Arpeggiator::Clock readClock (double sampleRate);
     void fillModulation (int numSamples) noexcept;
+    void restModulation (int numSamples) noexcept;
+    void modulationIncrements (float (&increments)[10]) const noexcept;
+    void settleNoise (int chunkSamples) noexcept;
 
     // A sub-block's events: its MIDI messages gathered and routed; the
     // arpeggiators hear the keys and step; the voices render up to its
@@ -202,16 +213,27 @@ private:
     void gatherMidi (juce::MidiBufferIterator& event, juce::MidiBufferIterator end, int sliceEnd);
     void stepArpeggiators (const Dulo::Arpeggiator::Clock& clock, int start, int count);
     bool sliceHasEvents() const noexcept;
-    void renderVoices (int start, int end) noexcept;
+    void renderVoices (int start, int end, int blockSamples) noexcept;
     void playSlice();
 
+    void runChains (juce::AudioBuffer<float>& out, int numSamples) noexcept;
     void conditionBuses (int numSamples) noexcept;
     // Phaser, ensemble, tone filters, echo, reverb and pan; writes the output.
     void runTavoChain (juce::AudioBuffer<float>& out, int numSamples) noexcept;
+    void restTavoChain (int numSamples) noexcept;
+    Dulo::ChainSleep::Peaks tavoChainPeaks() const noexcept;
+    void clearTavoChain() noexcept;
+    juce::Reverb::Parameters tavoReverb() const noexcept;
     // Chorus, reverb, level and pan; adds into the output.
     void runPluckChain (juce::AudioBuffer<float>& out, int numSamples) noexcept;
-    // Half the patch trim, a DC blocker and tanh on both output channels.
-    void runOutputStage (juce::AudioBuffer<float>& out, int numSamples) noexcept;
+    void restPluckChain (int numSamples) noexcept;
+    Dulo::ChainSleep::Peaks pluckChainPeaks() const noexcept;
+    void clearPluckChain() noexcept;
+    juce::Reverb::Parameters pluckReverb() const noexcept;
+    std::optional<Dulo::Chorus::Settings> chorusSettings() const noexcept;
+    // Half the patch trim, a DC blocker and tanh on both output channels;
+    // on silent chains, nothing once its blockers are still.
+    void runOutputStage (juce::AudioBuffer<float>& out, int numSamples, bool chainsSilent) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DuloProcessor)
 };

@@ -9,13 +9,15 @@
 using namespace Dulo;
 
 // One block: program change, restored values told to the host, engine
-// state, modulation and host clock, then 32-sample sub-blocks of events and
-// voices into the two mono buses, which are conditioned and run through both
-// effect chains and the output stage.
+// state and host clock, then 32-sample sub-blocks of events and voices into
+// the two mono buses, which are conditioned and run through both effect
+// chains and the output stage.
 //
 // The voices render lazily: up to a sub-block's start only when an event is
 // about to reach them there, else on through the next sub-blocks in one call
-// (a voice renders the same samples in one call as in pieces).
+// (a voice renders the same samples in one call as in pieces). The
+// modulation signals are written for the whole block before the first voice
+// renders, and not at all in a block without voices.
 void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -34,11 +36,13 @@ void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         silenceAll();
     announceRestoredValues();
     updateStates (sr);
-    fillModulation (n);
     const auto clock = readClock (sr);
 
     tavoBus.clear (0, 0, n);
     pluckBus.clear (0, 0, n);
+    tavo.beginBlock();
+    pluck.beginBlock();
+    modulationFilled = false;
     int renderedTo = 0;
     auto event = midi.cbegin();
     for (int start = 0; start < n; start += subBlock)
@@ -48,18 +52,55 @@ void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         stepArpeggiators (clock, start, count);
         if (sliceHasEvents())
         {
-            renderVoices (renderedTo, start);
+            renderVoices (renderedTo, start, n);
             renderedTo = start;
         }
         playSlice();
     }
-    renderVoices (renderedTo, n);
+    renderVoices (renderedTo, n, n);
     midi.clear();
+    if (! modulationFilled)
+        restModulation (n);
 
-    conditionBuses (n);
-    runTavoChain (buffer, n);
-    runPluckChain (buffer, n);
-    runOutputStage (buffer, n);
+    runChains (buffer, n);
+}
+
+// Each chain runs while its engine sounds and on until its tail has died
+// away, then sleeps (ChainSleep) until its engine sounds again; while both
+// sleep the buses are not conditioned (both are silent and their blockers
+// cleared) and the output stage runs only until its blockers are still.
+void DuloProcessor::runChains (juce::AudioBuffer<float>& out, int numSamples) noexcept
+{
+    const bool tavoSounded = tavo.soundedThisBlock();
+    const bool pluckSounded = pluck.soundedThisBlock();
+    const bool tavoRuns = tavoSleep.runs (tavoSounded);
+    const bool pluckRuns = pluckSleep.runs (pluckSounded);
+    if (tavoRuns || pluckRuns)
+        conditionBuses (numSamples);
+
+    if (tavoRuns)
+    {
+        runTavoChain (out, numSamples);
+        if (tavoSleep.fallsAsleep (tavoSounded, numSamples, [this] { return tavoChainPeaks(); }))
+            clearTavoChain();
+    }
+    else
+    {
+        restTavoChain (numSamples);
+    }
+
+    if (pluckRuns)
+    {
+        runPluckChain (out, numSamples);
+        if (pluckSleep.fallsAsleep (pluckSounded, numSamples, [this] { return pluckChainPeaks(); }))
+            clearPluckChain();
+    }
+    else
+    {
+        restPluckChain (numSamples);
+    }
+
+    runOutputStage (out, numSamples, ! tavoRuns && ! pluckRuns);
 }
 
 // Program change and controllers 120 and 123: every voice stops at once and
@@ -165,10 +206,12 @@ bool DuloProcessor::sliceHasEvents() const noexcept
     return ! sliceMidi.empty() || tavo.needsRender() || pluck.needsRender();
 }
 
-void DuloProcessor::renderVoices (int start, int end) noexcept
+void DuloProcessor::renderVoices (int start, int end, int blockSamples) noexcept
 {
     if (end <= start)
         return;
+    if (! modulationFilled && (tavo.hasActiveVoice() || pluck.hasActiveVoice()))
+        fillModulation (blockSamples);
     tavo.render (tavoBus.getWritePointer (0), start, end - start);
     pluck.render (pluckBus.getWritePointer (0), start, end - start);
 }

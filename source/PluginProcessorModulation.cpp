@@ -2,6 +2,7 @@
 
 #include "ParamsRoles.h"
 #include "engine/Phase.h"
+#include "engine/PhaseJump.h"
 #include "engine/Pitch.h"
 #include "engine/RandomFloats.h"
 #include "engine/Sine.h"
@@ -60,6 +61,13 @@ void pinkNoises (juce::Random& random, PinkNoiseFilter (&filters)[2], float* fir
 
 constexpr int numModPhases = 10;
 
+// How many samples of owed noise are drawn through the filters when the
+// noise is read again; the draws before them are skipped. The filters'
+// slowest pole, 0.99886, shrinks what came before by 1e-12 over them, far
+// below a float's precision, so the states come out as if every draw had
+// been filtered.
+constexpr int64_t noiseMemory = 24576;
+
 // Each channel receives its phase before every step; the phases run side by
 // side in locals that the sample stores cannot alias.
 void phaseRamps (float* const (&out)[numModPhases], float (&phases)[numModPhases],
@@ -85,10 +93,10 @@ void phaseRamps (float* const (&out)[numModPhases], float (&phases)[numModPhases
 // fractions), then the sines follow, channel by channel.
 void DuloProcessor::fillModulation (int numSamples) noexcept
 {
-    const float sr = (float) getSampleRate();
+    modulationFilled = true;
+    settleNoise (numSamples);
     const float tavoVibAmt = 0.5f * param (Role::Osc1VibAmt);
     const float pluckVibAmt = 0.5f * param (Role::Osc2VibAmt);
-    const float movementHz = pitchHz (param (Role::Osc1WaveMovement));
 
     auto* vibT = modBuffers.getWritePointer (tavoVibrato);
     auto* vibP = modBuffers.getWritePointer (pluckVibrato);
@@ -102,13 +110,8 @@ void DuloProcessor::fillModulation (int numSamples) noexcept
     pinkNoises (modRandom, pinkNoise, modBuffers.getWritePointer (tavoNoise), exc, numSamples);
 
     float* const ramps[numModPhases] = { vibT, vibP, excPhase, harm, lfo[0], lfo[1], lfo[2], lfo[3], lfo[4], lfo[5] };
-    float increments[numModPhases] = { pitchHz (param (Role::Osc1VibRate)), pitchHz (param (Role::Osc2VibRate)),
-                                       pitchHz (param (Role::Osc2AliasAmt)),
-                                       pitchHz (param (Role::Osc2HarmonicsPitch)) };
-    for (int j = 0; j < 6; ++j)
-        increments[4 + j] = movementHz * movementRatio[j];
-    for (auto& increment : increments)
-        increment = wrappedIncrement (increment / sr);
+    float increments[numModPhases];
+    modulationIncrements (increments);
     phaseRamps (ramps, modPhases, increments, numSamples);
 
     scaledSines (vibT, tavoVibAmt, numSamples);
@@ -128,4 +131,49 @@ void DuloProcessor::fillModulation (int numSamples) noexcept
     pluck.state.vibrato = vibP;
     pluck.state.exciter = exc;
     pluck.state.harmonics = harm;
+}
+
+// A block that no voice reads: the phases move on as the signals' would
+// have, and the noise's draws are owed.
+void DuloProcessor::restModulation (int numSamples) noexcept
+{
+    float increments[numModPhases];
+    modulationIncrements (increments);
+    for (int j = 0; j < numModPhases; ++j)
+        modPhases[j] = PhaseJump::advance (modPhases[j], increments[j], numSamples);
+    noiseOwed += numSamples;
+}
+
+// Each phase's step per sample, in the order of `modPhases`.
+void DuloProcessor::modulationIncrements (float (&increments)[numModPhases]) const noexcept
+{
+    const float sr = (float) getSampleRate();
+    const float movementHz = pitchHz (param (Role::Osc1WaveMovement));
+    const float rates[4] = { pitchHz (param (Role::Osc1VibRate)), pitchHz (param (Role::Osc2VibRate)),
+                             pitchHz (param (Role::Osc2AliasAmt)), pitchHz (param (Role::Osc2HarmonicsPitch)) };
+    std::copy (std::begin (rates), std::end (rates), increments);
+    for (int j = 0; j < 6; ++j)
+        increments[4 + j] = movementHz * movementRatio[j];
+    for (auto& increment : increments)
+        increment = wrappedIncrement (increment / sr);
+}
+
+// Draws the owed noise through both filters, chunkSamples at a time through
+// the noise channels, skipping the draws that no longer count.
+void DuloProcessor::settleNoise (int chunkSamples) noexcept
+{
+    if (noiseOwed > noiseMemory)
+    {
+        const auto skipped = (uint64_t) (noiseOwed - noiseMemory);
+        modRandom.setSeed ((juce::int64) RandomFloats::skip ((uint64_t) modRandom.getSeed(), 2 * skipped));
+        noiseOwed = noiseMemory;
+    }
+    float* first = modBuffers.getWritePointer (tavoNoise);
+    float* second = modBuffers.getWritePointer (exciter);
+    while (noiseOwed > 0)
+    {
+        const int count = (int) std::min ((int64_t) chunkSamples, noiseOwed);
+        pinkNoises (modRandom, pinkNoise, first, second, count);
+        noiseOwed -= count;
+    }
 }

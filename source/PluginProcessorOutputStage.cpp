@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "engine/Tanh.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -19,9 +20,15 @@ void saturate (float* x, int numSamples) noexcept
 // Both output channels: half the patch trim and a DC blocker in one pass,
 // the channels' blockers side by side in a local copy, whose state the
 // sample stores cannot alias; then tanh, four samples at a time, which holds
-// every sample inside [-1, 1].
-void DuloProcessor::runOutputStage (juce::AudioBuffer<float>& out, int numSamples) noexcept
+// every sample inside [-1, 1]. Behind sleeping chains the silent output
+// stays silent once the blockers have come to rest.
+void DuloProcessor::runOutputStage (juce::AudioBuffer<float>& out, int numSamples, bool chainsSilent) noexcept
 {
+    if (chainsSilent && std::max (outDc.peak (0), outDc.peak (1)) <= Dulo::ChainSleep::silence)
+    {
+        outDc.reset();
+        return;
+    }
     const float gain = 0.5f * currentTrim.load (std::memory_order_relaxed);
     Dulo::DcBlockers dc = outDc;
     float* left = out.getWritePointer (0);

@@ -51,6 +51,8 @@ void DuloProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     }
     outDc.reset();
     busDc.reset();
+    tavoSleep = {};
+    pluckSleep = {};
 
     updateStates (sampleRate);
 }

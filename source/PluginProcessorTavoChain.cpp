@@ -71,9 +71,42 @@ void DuloProcessor::runTavoChain (juce::AudioBuffer<float>& out, int numSamples)
     echo.process (left, right, numSamples, param (Role::Osc1EchoDelay), param (Role::Osc1EchoRepeat),
                   param (Role::Osc1EchoAmt));
 
-    reverbTavo.setParameters (Dulo::reverbSettings (param (Role::Osc1RvbSize), param (Role::Osc1RvbDamp),
-                                                    param (Role::Osc1RvbWidth), param (Role::Osc1RvbAmt)));
+    reverbTavo.setParameters (tavoReverb());
     reverbTavo.processStereo (left, right, numSamples);
 
     pan (out, left, right, numSamples, param (Role::Osc1Pan));
+}
+
+// The chain asleep: its LFO, windows, echo glide and reverb glides move on.
+void DuloProcessor::restTavoChain (int numSamples) noexcept
+{
+    phaser.rest (numSamples, param (Role::Osc1PhaseRate));
+    ensemble.rest (numSamples, std::exp2 (param (Role::Osc1EnsembleRate1)), std::exp2 (param (Role::Osc1EnsembleRate2)));
+    echo.rest (numSamples, param (Role::Osc1EchoDelay));
+    reverbTavo.setParameters (tavoReverb());
+    reverbTavo.rest (numSamples);
+}
+
+Dulo::ChainSleep::Peaks DuloProcessor::tavoChainPeaks() const noexcept
+{
+    return { std::max ({ busDc.peak (0), phaser.peak(), ensemble.peak(), toneLowpass.peak(), toneHighpass.peak(),
+                         echo.peak() }),
+             reverbTavo.peak() };
+}
+
+void DuloProcessor::clearTavoChain() noexcept
+{
+    busDc.clear (0);
+    phaser.clear();
+    ensemble.clear();
+    toneLowpass.reset();
+    toneHighpass.reset();
+    echo.clear();
+    reverbTavo.reset();
+}
+
+juce::Reverb::Parameters DuloProcessor::tavoReverb() const noexcept
+{
+    return Dulo::reverbSettings (param (Role::Osc1RvbSize), param (Role::Osc1RvbDamp), param (Role::Osc1RvbWidth),
+                                 param (Role::Osc1RvbAmt));
 }

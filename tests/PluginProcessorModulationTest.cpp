@@ -11,10 +11,11 @@ using namespace Dulo;
 TEST (DuloProcessorModulation, ModulationRunsOnAcrossBlocks)
 {
     ProcessorHarness h;
+    h.setRole (Role::Osc1Sustain, 10.0f); // a held note's voice reads the signals
     h.setRole (Role::Osc1VibAmt, 0.04f);
     h.setRole (Role::Osc1VibRate, -1.0f);
     auto& p = h.processor;
-    h.render (100);
+    h.render (100, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) } });
     const float phase = inside (p).modPhases[0];
     h.render (100);
     EXPECT_NEAR (0.5f * 0.04f * std::sin (6.2831853f * phase), inside (p).modBuffers.getSample (0, 0), 1.0e-6f);
@@ -31,6 +32,7 @@ TEST (DuloProcessorModulation, ModulationRunsOnAcrossBlocks)
 TEST (DuloProcessorModulation, ModulationInPiecesOfOddSizesEqualsOneBlock)
 {
     auto configure = [] (ProcessorHarness& h) {
+        h.setRole (Role::Osc1Sustain, 10.0f); // a held note's voice reads the signals
         h.setRole (Role::Osc1VibAmt, 0.04f);
         h.setRole (Role::Osc1VibRate, -1.0f);
         h.setRole (Role::Osc2VibAmt, 0.09f);
@@ -44,8 +46,9 @@ TEST (DuloProcessorModulation, ModulationInPiecesOfOddSizesEqualsOneBlock)
     ProcessorHarness pieces;
     configure (whole);
     configure (pieces);
-    whole.render (256);
-    pieces.render (256);
+    const std::vector<std::pair<int, juce::MidiMessage>> note { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) } };
+    whole.render (256, note);
+    pieces.render (256, note);
 
     const int numChannels = 11;
     whole.render (256);
@@ -70,4 +73,58 @@ TEST (DuloProcessorModulation, ModulationInPiecesOfOddSizesEqualsOneBlock)
     EXPECT_EQ (inside (whole.processor).modRandom.getSeed(), inside (pieces.processor).modRandom.getSeed());
     for (int j = 0; j < 10; ++j)
         EXPECT_EQ (inside (whole.processor).modPhases[j], inside (pieces.processor).modPhases[j]) << j;
+}
+
+// Blocks without voices leave the signals unwritten; a voice after them
+// reads signals that continue as if every block had been written: the
+// phases bit for bit, the noise bit for bit after a short silence and
+// within 1e-7 after a long one, whose early draws are skipped.
+TEST (DuloProcessorModulation, SignalsAfterBlocksWithoutVoicesContinueAsIfWritten)
+{
+    auto configure = [] (ProcessorHarness& h) {
+        h.setRole (Role::Osc1Sustain, 10.0f); // a held note's voice reads the signals
+        h.setRole (Role::Osc1VibAmt, 0.04f);
+        h.setRole (Role::Osc1VibRate, -1.0f);
+        h.setRole (Role::Osc2VibAmt, 0.09f);
+        h.setRole (Role::Osc2VibRate, 3.3f);
+        h.setRole (Role::Osc2AliasAmt, 9.0f);
+        h.setRole (Role::Osc2HarmonicsPitch, 7.0f);
+        h.setRole (Role::Osc1WaveMovement, -2.0f);
+        inside (h.processor).modRandom.setSeed (987654321);
+    };
+    const auto noteOn = [] (int key) { return std::vector<std::pair<int, juce::MidiMessage>> { { 0, juce::MidiMessage::noteOn (1, key, 1.0f) } }; };
+
+    struct Case
+    {
+        int silentBlocks;
+        float noiseTolerance;
+    };
+    for (const auto& c : { Case { 10, 0.0f }, Case { 400, 1.0e-7f } })
+    {
+        ProcessorHarness written; // a held note keeps every block's signals written
+        ProcessorHarness skipped;
+        configure (written);
+        configure (skipped);
+        written.render (256, noteOn (40));
+        skipped.render (256);
+        for (int b = 0; b < c.silentBlocks; ++b)
+        {
+            written.render (256);
+            skipped.render (256);
+        }
+        EXPECT_FALSE (inside (skipped.processor).modulationFilled);
+        written.render (256);
+        skipped.render (256, noteOn (60));
+
+        for (int ch = 0; ch < 11; ++ch)
+        {
+            const bool noise = ch == 7 || ch == 9;
+            const float* expected = inside (written.processor).modBuffers.getReadPointer (ch);
+            const float* actual = inside (skipped.processor).modBuffers.getReadPointer (ch);
+            for (int i = 0; i < 256; ++i)
+                ASSERT_NEAR (expected[i], actual[i], noise ? c.noiseTolerance : 0.0f)
+                    << c.silentBlocks << " silent blocks, channel " << ch << " sample " << i;
+        }
+        EXPECT_EQ (inside (written.processor).modRandom.getSeed(), inside (skipped.processor).modRandom.getSeed());
+    }
 }

@@ -14,7 +14,8 @@ struct ProcessorProbe
           pluckBus (p.pluckBus), fxScratch (p.fxScratch), modBuffers (p.modBuffers), modRandom (p.modRandom),
           modPhases (p.modPhases), phaser (p.phaser), ensemble (p.ensemble), echo (p.echo), chorus (p.chorus),
           toneLowpass (p.toneLowpass), toneHighpass (p.toneHighpass), reverbTavo (p.reverbTavo),
-          reverbPluck (p.reverbPluck), outDc (p.outDc), busDc (p.busDc)
+          reverbPluck (p.reverbPluck), outDc (p.outDc), busDc (p.busDc), tavoSleep (p.tavoSleep),
+          pluckSleep (p.pluckSleep), modulationFilled (p.modulationFilled), noiseOwed (p.noiseOwed)
     {
     }
 
@@ -44,6 +45,10 @@ struct ProcessorProbe
     Dulo::Reverb& reverbPluck;
     Dulo::DcBlockers& outDc;
     Dulo::DcBlockers& busDc;
+    Dulo::ChainSleep& tavoSleep;
+    Dulo::ChainSleep& pluckSleep;
+    bool& modulationFilled;
+    int64_t& noiseOwed;
 };
 
 inline ProcessorProbe inside (DuloProcessor& p) { return ProcessorProbe (p); }

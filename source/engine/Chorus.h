@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ChainSleep.h"
 #include "DelayTap.h"
 #include "Phase.h"
+#include "PhaseJump.h"
 #include "Pitch.h"
 #include "Tanh.h"
 
@@ -60,8 +62,8 @@ struct Chorus
 
         const auto rate = (float) sampleRate;
         const float ms = rate * 0.001f;
-        const float inc1 = pitchHz (settings.rate1) / rate;
-        const float inc2 = pitchHz (settings.rate2) / rate;
+        const float inc1 = increment (settings.rate1);
+        const float inc2 = increment (settings.rate2);
         const float feedback = 0.1f * settings.intensity;
         const float maxDelay = (float) line.size() - 4.0f;
 
@@ -103,6 +105,25 @@ struct Chorus
         }
     }
 
+    // n samples of silence: the LFOs and the write position move on as they
+    // would have.
+    void rest (int n, const Settings& settings) noexcept
+    {
+        if (line.empty())
+            return;
+        phase1 = PhaseJump::advance (phase1, increment (settings.rate1), n);
+        phase2 = PhaseJump::advance (phase2, increment (settings.rate2), n);
+        writeIndex = (int32_t) (((int64_t) writeIndex + n) % (int64_t) line.size());
+    }
+
+    float peak() const noexcept { return std::max (peakOf (line), peakOf (last)); }
+
+    void clear() noexcept
+    {
+        std::fill (line.begin(), line.end(), 0.0f);
+        last = 0.0f;
+    }
+
     // The chorus switched off: both outputs carry the dry signal.
     static void bypass (const float* in, float* left, float* right, int n) noexcept
     {
@@ -111,6 +132,8 @@ struct Chorus
     }
 
 private:
+    float increment (float octave) const noexcept { return pitchHz (octave) / (float) sampleRate; }
+
     static float lfo (float phase) noexcept
     {
         return 0.5f + 0.5f * std::sin (6.2831855f * phase);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChainSleep.h"
+
 namespace Dulo
 {
 // Two first-order DC blockers, y = x - x[-1] + pole * y[-1], one per
@@ -16,6 +18,10 @@ struct DcBlockers
         prevOut[channel] = y;
         return y;
     }
+
+    float peak (int channel) const noexcept { return std::max (peakOf (prevIn[channel]), peakOf (prevOut[channel])); }
+
+    void clear (int channel) noexcept { prevIn[channel] = prevOut[channel] = 0.0f; }
 
     void reset() noexcept
     {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ChainSleep.h"
 #include "DelayTap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -41,12 +43,7 @@ struct Echo
             return;
 
         const auto size = (int32_t) lineL.size();
-        const auto rate = (float) sampleRate;
-        const float target = targetDelay (delaySeconds * rate, size);
-        const float smoothing = 1.0f - std::exp (-1.0f / (0.05f * rate));
-        if (smoothedDelay < 0.0f)
-            smoothedDelay = target;
-
+        const Glide glide = glideTo (delaySeconds);
         const float wet = 0.1f * amount;
         const float feedback = 0.1f * repeat;
         const float dry = 1.0f - wet;
@@ -59,7 +56,7 @@ struct Echo
         int i = 0;
         for (; i < numSamples; ++i)
         {
-            const float next = delay + (target - delay) * smoothing;
+            const float next = glide.next (delay);
             if (next == delay)
                 break;
             delay = next;
@@ -77,7 +74,54 @@ struct Echo
         writeIndex = index;
     }
 
+    // numSamples of silence: the delay glides and the write position moves
+    // on as they would have.
+    void rest (int numSamples, float delaySeconds) noexcept
+    {
+        if (lineL.empty())
+            return;
+        const Glide glide = glideTo (delaySeconds);
+        float delay = smoothedDelay;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float next = glide.next (delay);
+            if (next == delay)
+                break;
+            delay = next;
+        }
+        smoothedDelay = delay;
+        writeIndex = (int32_t) (((int64_t) writeIndex + numSamples) % (int64_t) lineL.size());
+    }
+
+    float peak() const noexcept { return std::max (peakOf (lineL), peakOf (lineR)); }
+
+    void clear() noexcept
+    {
+        std::fill (lineL.begin(), lineL.end(), 0.0f);
+        std::fill (lineR.begin(), lineR.end(), 0.0f);
+    }
+
 private:
+    // The delay's one-pole glide towards its target.
+    struct Glide
+    {
+        float target;
+        float smoothing;
+
+        float next (float delay) const noexcept { return delay + (target - delay) * smoothing; }
+    };
+
+    // The glide for a block's delay setting; an unset delay starts at its target.
+    Glide glideTo (float delaySeconds) noexcept
+    {
+        const auto rate = (float) sampleRate;
+        const Glide glide { targetDelay (delaySeconds * rate, (int32_t) lineL.size()),
+                            1.0f - std::exp (-1.0f / (0.05f * rate)) };
+        if (smoothedDelay < 0.0f)
+            smoothedDelay = glide.target;
+        return glide;
+    }
+
     static float targetDelay (float samples, int32_t size) noexcept
     {
         return samples < 1.0f ? 1.0f : std::fmin (samples, (float) (size - 2));

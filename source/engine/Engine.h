@@ -3,6 +3,8 @@
 #include "Arpeggiator.h"
 #include "Part.h"
 
+#include <algorithm>
+
 namespace Dulo
 {
 // One engine: a pool of N voices, its arpeggiator and the values its voices
@@ -85,12 +87,29 @@ struct Engine
     // The pitch wheel at -1 .. 1 bends every voice.
     void wheel (float position) noexcept { state.bend = settings.bendRange * position / 12.0f; }
 
+    bool hasActiveVoice() const noexcept
+    {
+        return std::any_of (part.voices.begin(), part.voices.end(), [] (const Voice& v) { return v.active; });
+    }
+
+    // Whether any voice has rendered since the block began.
+    void beginBlock() noexcept { sounded = false; }
+    bool soundedThisBlock() const noexcept { return sounded; }
+
     // Adds every sounding voice's samples start .. start + count into bus.
     void render (float* bus, int start, int count) noexcept
     {
         for (auto& voice : part.voices)
+        {
             if (voice.active)
+            {
                 voice.render (bus, start, count, state);
+                sounded = true;
+            }
+        }
     }
+
+private:
+    bool sounded = false;
 };
 } // namespace Dulo

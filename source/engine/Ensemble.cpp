@@ -26,6 +26,34 @@ bool Ensemble::sized() const noexcept
            && std::all_of (latticeB.begin(), latticeB.end(), hasLine);
 }
 
+void Ensemble::rest (int numSamples, float ratioA, float ratioB) noexcept
+{
+    if (! sized())
+        return;
+    // Even shifters are raised by the ratio, odd ones lowered by its inverse.
+    for (size_t i = 0; i < latticeA.size(); ++i)
+    {
+        latticeA[i].rest (numSamples, i % 2 == 0 ? ratioA : 1.0f / ratioA);
+        latticeB[i].rest (numSamples, i % 2 == 0 ? ratioB : 1.0f / ratioB);
+    }
+}
+
+float Ensemble::peak() const noexcept
+{
+    float largest = 0.0f;
+    for (const auto* lattice : { &latticeA, &latticeB })
+        for (const auto& shifter : *lattice)
+            largest = std::max (largest, peakOf (shifter.buffer));
+    return largest;
+}
+
+void Ensemble::clear() noexcept
+{
+    for (auto* lattice : { &latticeA, &latticeB })
+        for (auto& shifter : *lattice)
+            std::fill (shifter.buffer.begin(), shifter.buffer.end(), 0.0f);
+}
+
 void Ensemble::process (const float* in, float* outA, float* outB, int numSamples, float ratioA, float ratioB) noexcept
 {
     if (! sized())

@@ -23,6 +23,13 @@ struct Ensemble
     // may be either of them.
     void process (const float* in, float* outA, float* outB, int numSamples, float ratioA, float ratioB) noexcept;
 
+    // numSamples of silence: every shifter's window and write position move
+    // on as they would have.
+    void rest (int numSamples, float ratioA, float ratioB) noexcept;
+
+    float peak() const noexcept;
+    void clear() noexcept;
+
 private:
     bool sized() const noexcept;
 };

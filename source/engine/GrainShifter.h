@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChainSleep.h"
+#include "PhaseJump.h"
 #include "Quad.h"
 #include "Sine.h"
 
@@ -33,6 +35,14 @@ struct GrainShifter
         buffer.assign ((size_t) (2 * grainLength + 4), 0.0f);
         writeIndex = 0;
         phase = startPhase;
+    }
+
+    // numSamples of silence: the window and the write position move on as
+    // they would have.
+    void rest (int numSamples, float ratio) noexcept
+    {
+        phase = PhaseJump::advance (phase, (1.0f - ratio) / (float) grainLength, numSamples);
+        writeIndex = (int32_t) (((int64_t) writeIndex + numSamples) % (int64_t) buffer.size());
     }
 };
 

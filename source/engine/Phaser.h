@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ChainSleep.h"
 #include "Phase.h"
+#include "PhaseJump.h"
 #include "Pitch.h"
 
 #include <algorithm>
@@ -34,15 +36,24 @@ struct Phaser
     // depth) in octaves; amount 0..10.
     void process (float* samples, int numSamples, float rate, float width, float modAmount, float amount) noexcept
     {
-        const float increment = pitchHz (rate) / (float) sampleRate;
+        const float step = increment (rate);
         const float wet = 0.1f * amount;
 
         for (int start = 0; start < numSamples; start += controlPeriod)
         {
             updateCoefficients (width, modAmount);
-            runStretch (samples + start, std::min (controlPeriod, numSamples - start), increment, wet);
+            runStretch (samples + start, std::min (controlPeriod, numSamples - start), step, wet);
         }
     }
+
+    // numSamples of silence: the LFO moves on as it would have.
+    void rest (int numSamples, float rate) noexcept
+    {
+        phase = PhaseJump::advance (phase, increment (rate), numSamples);
+    }
+
+    float peak() const noexcept { return peakOf (state, 4); }
+    void clear() noexcept { std::fill (std::begin (state), std::end (state), 0.0f); }
 
     // Samples on one set of coefficients, with the LFO phase, coefficients
     // and stages held in locals.
@@ -78,6 +89,8 @@ struct Phaser
             coef[k] = (t - 1.0f) / (t + 1.0f);
         }
     }
+
+    float increment (float rate) const noexcept { return pitchHz (rate) / (float) sampleRate; }
 
     static float allpassStages (const float (&c)[4], float (&s)[4], float x) noexcept
     {

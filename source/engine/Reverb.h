@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChainSleep.h"
 #include "Quad.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -74,6 +75,29 @@ public:
             for (auto& allPass : allPasses[c])
                 allPass.clear();
         }
+    }
+
+    // numSamples of silence: the gains, damping and feedback glide on as
+    // they would have. (Where every line is silent, a line's position
+    // makes no difference.)
+    void rest (int numSamples) noexcept
+    {
+        for (auto* value : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
+            for (int i = 0; i < numSamples && value->isSmoothing(); ++i)
+                value->getNextValue();
+    }
+
+    float peak() const noexcept
+    {
+        float largest = 0.0f;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            for (const auto& comb : combs[c])
+                largest = std::max ({ largest, peakOf (comb.buffer), peakOf (comb.last) });
+            for (const auto& allPass : allPasses[c])
+                largest = std::max (largest, peakOf (allPass.buffer));
+        }
+        return largest;
     }
 
     void processStereo (float* left, float* right, int numSamples) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChainSleep.h"
 #include "Tan.h"
 
 #include <algorithm>
@@ -101,6 +102,8 @@ struct Svf
     }
 
     float normalisedBand() const noexcept { return k * band; }
+
+    float peak() const noexcept { return std::max (peakOf (ic1eq), peakOf (ic2eq)); }
 
     // Silences the filter and keeps its tuning.
     void reset() noexcept
