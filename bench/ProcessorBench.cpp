@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -17,10 +19,18 @@ void setRole (DuloProcessor& p, int slot, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
+// Per sample, and the CPU time per rendered second as
+// `cpu_per_audio_second` (its inverse is the real-time factor).
+void reportPerAudioSecond (benchmark::State& state)
+{
+    reportPerSample (state, blockSize);
+    state.counters["cpu_per_audio_second"] = benchmark::Counter (
+        (double) blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // The whole plug-in at 48 kHz in 256-sample blocks: either every voice of
 // both engines held with both arpeggiators stepping and every effect on,
-// or one held note per engine. Reports CPU time per rendered second as
-// `cpu_per_audio_second` (its inverse is the real-time factor).
+// or one held note per engine.
 void processor (benchmark::State& state, bool fullLoad)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -57,9 +67,55 @@ void processor (benchmark::State& state, bool fullLoad)
         p.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    reportPerSample (state, blockSize);
-    state.counters["cpu_per_audio_second"] = benchmark::Counter (
-        (double) blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    reportPerAudioSecond (state);
+}
+
+// A played phrase through the whole plug-in on its first program at 48 kHz
+// in 256-sample blocks: a four-note chord changing every 2 s under eighth
+// notes at 120 bpm (each held for 80 % of its length), the events off the
+// block grid, so that voices start, release and are stolen as they would in
+// playing. The phrase loops every 8 s.
+void phrase (benchmark::State& state)
+{
+    constexpr int phraseBlocks = (int) (8.0 * sampleRate) / blockSize;
+    constexpr int eighth = (int) (0.25 * sampleRate);
+    constexpr int chordLength = 8 * eighth;
+    constexpr int chords[4][4] = { { 48, 52, 55, 59 }, { 45, 48, 52, 55 }, { 41, 45, 48, 52 }, { 43, 47, 50, 53 } };
+    constexpr int melody[8] = { 72, 74, 76, 79, 77, 76, 74, 71 };
+
+    std::vector<juce::MidiBuffer> blocks ((size_t) phraseBlocks);
+    const auto add = [&] (int sample, const juce::MidiMessage& m) {
+        const int at = (sample + 37) % (phraseBlocks * blockSize);
+        blocks[(size_t) (at / blockSize)].addEvent (m, at % blockSize);
+    };
+    for (int c = 0; c < 4; ++c)
+        for (int key : chords[c])
+        {
+            add (c * chordLength, juce::MidiMessage::noteOn (1, key, 0.7f));
+            add ((c + 1) * chordLength - 1, juce::MidiMessage::noteOff (1, key));
+        }
+    for (int e = 0; e < 32; ++e)
+    {
+        const int key = melody[e % 8] + (e / 8 % 2 == 0 ? 0 : -12);
+        add (e * eighth, juce::MidiMessage::noteOn (1, key, 0.6f + 0.05f * (float) (e % 4)));
+        add (e * eighth + eighth * 4 / 5, juce::MidiMessage::noteOff (1, key));
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    DuloProcessor p;
+    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    int b = 0;
+    for (auto _ : state)
+    {
+        midi = blocks[(size_t) b];
+        b = (b + 1) % phraseBlocks;
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportPerAudioSecond (state);
 }
 
 // One reverb on a 256-sample stereo block of noise at 48 kHz, at the
@@ -107,5 +163,6 @@ BENCHMARK_TEMPLATE (reverb, juce::Reverb)->Name ("reverb/juce");
 BENCHMARK_TEMPLATE (reverb, Dulo::Reverb)->Name ("reverb/dulo");
 BENCHMARK_CAPTURE (processor, full_load, true)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processor, one_voice_per_engine, false)->Unit (benchmark::kMicrosecond);
+BENCHMARK (phrase)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (stateSave, factory_bank, false)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (stateSave, modified_bank, true)->Unit (benchmark::kMicrosecond);

@@ -6,6 +6,7 @@
 #include "PluckString.h"
 #include "PluckWave.h"
 #include "SvfFolded.h"
+#include "TargetClones.h"
 #include "WaveBank.h"
 
 #include <algorithm>
@@ -293,7 +294,7 @@ void PluckVoice::retarget (int newNote, const PluckState& state, float glideFrom
 // sample on which the voice ends; each stretch is rendered in passes over
 // its samples: amplitude envelope, string, then pre-filter, modulation,
 // oscillator and post-filter four samples at a time, into the output.
-void PluckVoice::render (float* out, int start, int count, const PluckState& state) noexcept
+DULO_AVX2_CLONES void PluckVoice::render (float* out, int start, int count, const PluckState& state) noexcept
 {
     const float sr = (float) state.sampleRate;
     const float sign = waveformFor (state.wave).sign;

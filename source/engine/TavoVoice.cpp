@@ -3,6 +3,7 @@
 #include "Glide.h"
 #include "Phase.h"
 #include "Pitch.h"
+#include "TargetClones.h"
 #include "WaveBank.h"
 
 #include <algorithm>
@@ -119,7 +120,7 @@ void TavoVoice::start (int newNote, float velocity, const TavoState& state, floa
 // envelope in one loop (the recursions' latency hides behind the
 // oscillators' table reads), formants, the noise added, then level and gain
 // into the output.
-void TavoVoice::render (float* out, int start, int count, const TavoState& state) noexcept
+DULO_AVX2_CLONES void TavoVoice::render (float* out, int start, int count, const TavoState& state) noexcept
 {
     const float sr = (float) state.sampleRate;
     const bool formantPath = state.wave == 2;

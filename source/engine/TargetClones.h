@@ -1,0 +1,17 @@
+#pragma once
+
+// DULO_AVX2_CLONES before a function's definition builds it twice on x86-64
+// Linux, for the build's baseline (SSE2) and for AVX2, each with every call
+// it makes inlined where the definition is at hand, and the loader picks
+// once, by what the processor runs, the one every call reaches (GCC's and
+// Clang's target_clones with flatten, resolved through an ifunc). AVX2 comes
+// without FMA and the build never contracts a * b + c, so every operation
+// rounds as in the baseline and both give the same results bit for bit; the
+// AVX2 build gains the three-operand encoding (fewer register copies) and
+// the wider registers the compiler may choose. Elsewhere (aarch64) the
+// function is built once, as written.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+#define DULO_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default"), flatten))
+#else
+#define DULO_AVX2_CLONES
+#endif
