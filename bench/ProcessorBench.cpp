@@ -21,11 +21,11 @@ void setRole (DuloProcessor& p, int slot, float value)
 
 // Per sample, and the CPU time per rendered second as
 // `cpu_per_audio_second` (its inverse is the real-time factor).
-void reportPerAudioSecond (benchmark::State& state)
+void reportPerAudioSecond (benchmark::State& state, int block = blockSize)
 {
-    reportPerSample (state, blockSize);
+    reportPerSample (state, block);
     state.counters["cpu_per_audio_second"] = benchmark::Counter (
-        (double) blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        (double) block / sampleRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The whole plug-in at 48 kHz in 256-sample blocks: either every voice of
@@ -118,6 +118,26 @@ void phrase (benchmark::State& state)
     reportPerAudioSecond (state);
 }
 
+// The plug-in on its first program with nothing playing, after a second of
+// silence, in blocks of `block` samples: what an idle instance costs.
+void idle (benchmark::State& state, int block)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    DuloProcessor p;
+    p.setRateAndBufferSizeDetails (sampleRate, block);
+    p.prepareToPlay (sampleRate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < (int) sampleRate; i += block)
+        p.processBlock (buffer, midi);
+    for (auto _ : state)
+    {
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportPerAudioSecond (state, block);
+}
+
 // One reverb on a 256-sample stereo block of noise at 48 kHz, at the
 // engines' default-like settings: JUCE's and ours, which computes the same.
 template <typename ReverbType>
@@ -163,6 +183,8 @@ BENCHMARK_TEMPLATE (reverb, juce::Reverb)->Name ("reverb/juce");
 BENCHMARK_TEMPLATE (reverb, Dulo::Reverb)->Name ("reverb/dulo");
 BENCHMARK_CAPTURE (processor, full_load, true)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (processor, one_voice_per_engine, false)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (idle, block_256, 256)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (idle, block_32, 32)->Unit (benchmark::kMicrosecond);
 BENCHMARK (phrase)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (stateSave, factory_bank, false)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (stateSave, modified_bank, true)->Unit (benchmark::kMicrosecond);

@@ -9,10 +9,12 @@
 #include "engine/Echo.h"
 #include "engine/Engine.h"
 #include "engine/Ensemble.h"
+#include "engine/OwedTime.h"
 #include "engine/Phaser.h"
 #include "engine/PinkNoise.h"
 #include "engine/PluckVoice.h"
 #include "engine/Reverb.h"
+#include "engine/ReverbSettings.h"
 #include "engine/Svf.h"
 #include "engine/TavoVoice.h"
 
@@ -121,6 +123,38 @@ private:
         float value; // the velocity, or the wheel's -1 .. 1
     };
 
+    // The raw values of the parameters that move a part's clocks on while it
+    // rests (LFO and grain rates, the echo's delay, reverb glides): while
+    // they stay, the time owed to it is paid in one step (Dulo::OwedTime).
+    struct TavoClocks
+    {
+        float phaserRate, ensembleRate1, ensembleRate2, echoDelay;
+        float reverbSize, reverbDamping, reverbWidth, reverbMix;
+
+        juce::Reverb::Parameters reverb() const noexcept
+        {
+            return Dulo::reverbSettings (reverbSize, reverbDamping, reverbWidth, reverbMix);
+        }
+    };
+
+    struct PluckClocks
+    {
+        float chorusOn, chorusRate1, chorusRate2;
+        float reverbSize, reverbDamping, reverbWidth, reverbMix;
+
+        bool chorusIsOn() const noexcept { return chorusOn >= 5.0f; }
+
+        juce::Reverb::Parameters reverb() const noexcept
+        {
+            return Dulo::reverbSettings (reverbSize, reverbDamping, reverbWidth, reverbMix);
+        }
+    };
+
+    struct ModulationClocks
+    {
+        float tavoVibrato, pluckVibrato, exciter, harmonics, movement;
+    };
+
     using TavoEngine = Dulo::Engine<Dulo::TavoVoice, 12>;
     using PluckEngine = Dulo::Engine<Dulo::PluckVoice, 6>;
 
@@ -182,10 +216,13 @@ private:
     Dulo::DcBlockers busDc;
     Dulo::ChainSleep tavoSleep;
     Dulo::ChainSleep pluckSleep;
+    Dulo::OwedTime<TavoClocks> tavoOwed;
+    Dulo::OwedTime<PluckClocks> pluckOwed;
     // The block's modulation signals are written: the voices read them. A
-    // block without voices only moves the phases on and leaves the noise
-    // owed, to be drawn when a voice reads it again.
+    // block without voices owes its time to the phases and its draws to the
+    // noise, paid when a voice reads them again.
     bool modulationFilled = false;
+    Dulo::OwedTime<ModulationClocks> modulationOwed;
     int64_t noiseOwed = 0;
 
     void tellHostProgramChanged();
@@ -202,9 +239,11 @@ private:
     void announceRestoredValues();
     Dulo::Arpeggiator::Clock readClock (double sampleRate);
     void fillModulation (int numSamples) noexcept;
-    void restModulation (int numSamples) noexcept;
-    void modulationIncrements (float (&increments)[10]) const noexcept;
-    void settleNoise (int chunkSamples) noexcept;
+    ModulationClocks modulationClocks() const noexcept;
+    void modulationIncrements (const ModulationClocks& clocks, float (&increments)[10]) const noexcept;
+    void restModulation (const ModulationClocks& clocks, int numSamples) noexcept;
+    void advancePhases (const ModulationClocks& clocks, int numSamples) noexcept;
+    void settleModulation (int chunkSamples) noexcept;
 
     // A sub-block's events: its MIDI messages gathered and routed; the
     // arpeggiators hear the keys and step; the voices render up to its
@@ -220,16 +259,16 @@ private:
     void conditionBuses (int numSamples) noexcept;
     // Phaser, ensemble, tone filters, echo, reverb and pan; writes the output.
     void runTavoChain (juce::AudioBuffer<float>& out, int numSamples) noexcept;
-    void restTavoChain (int numSamples) noexcept;
+    TavoClocks tavoClocks() const noexcept;
+    void restTavoChain (const TavoClocks& clocks, int numSamples) noexcept;
     Dulo::ChainSleep::Peaks tavoChainPeaks() const noexcept;
     void clearTavoChain() noexcept;
-    juce::Reverb::Parameters tavoReverb() const noexcept;
     // Chorus, reverb, level and pan; adds into the output.
     void runPluckChain (juce::AudioBuffer<float>& out, int numSamples) noexcept;
-    void restPluckChain (int numSamples) noexcept;
+    PluckClocks pluckClocks() const noexcept;
+    void restPluckChain (const PluckClocks& clocks, int numSamples) noexcept;
     Dulo::ChainSleep::Peaks pluckChainPeaks() const noexcept;
     void clearPluckChain() noexcept;
-    juce::Reverb::Parameters pluckReverb() const noexcept;
     std::optional<Dulo::Chorus::Settings> chorusSettings() const noexcept;
     // Half the patch trim, a DC blocker and tanh on both output channels;
     // on silent chains, nothing once its blockers are still.

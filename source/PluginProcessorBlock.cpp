@@ -60,7 +60,7 @@ void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     renderVoices (renderedTo, n, n);
     midi.clear();
     if (! modulationFilled)
-        restModulation (n);
+        restModulation (modulationClocks(), n);
 
     runChains (buffer, n);
 }
@@ -78,26 +78,30 @@ void DuloProcessor::runChains (juce::AudioBuffer<float>& out, int numSamples) no
     if (tavoRuns || pluckRuns)
         conditionBuses (numSamples);
 
+    const auto restTavo = [this] (const TavoClocks& clocks, int count) { restTavoChain (clocks, count); };
     if (tavoRuns)
     {
+        tavoOwed.settle (restTavo);
         runTavoChain (out, numSamples);
         if (tavoSleep.fallsAsleep (tavoSounded, numSamples, [this] { return tavoChainPeaks(); }))
             clearTavoChain();
     }
     else
     {
-        restTavoChain (numSamples);
+        tavoOwed.add (tavoClocks(), numSamples, restTavo);
     }
 
+    const auto restPluck = [this] (const PluckClocks& clocks, int count) { restPluckChain (clocks, count); };
     if (pluckRuns)
     {
+        pluckOwed.settle (restPluck);
         runPluckChain (out, numSamples);
         if (pluckSleep.fallsAsleep (pluckSounded, numSamples, [this] { return pluckChainPeaks(); }))
             clearPluckChain();
     }
     else
     {
-        restPluckChain (numSamples);
+        pluckOwed.add (pluckClocks(), numSamples, restPluck);
     }
 
     runOutputStage (out, numSamples, ! tavoRuns && ! pluckRuns);

@@ -94,7 +94,7 @@ void phaseRamps (float* const (&out)[numModPhases], float (&phases)[numModPhases
 void DuloProcessor::fillModulation (int numSamples) noexcept
 {
     modulationFilled = true;
-    settleNoise (numSamples);
+    settleModulation (numSamples);
     const float tavoVibAmt = 0.5f * param (Role::Osc1VibAmt);
     const float pluckVibAmt = 0.5f * param (Role::Osc2VibAmt);
 
@@ -111,7 +111,7 @@ void DuloProcessor::fillModulation (int numSamples) noexcept
 
     float* const ramps[numModPhases] = { vibT, vibP, excPhase, harm, lfo[0], lfo[1], lfo[2], lfo[3], lfo[4], lfo[5] };
     float increments[numModPhases];
-    modulationIncrements (increments);
+    modulationIncrements (modulationClocks(), increments);
     phaseRamps (ramps, modPhases, increments, numSamples);
 
     scaledSines (vibT, tavoVibAmt, numSamples);
@@ -133,24 +133,20 @@ void DuloProcessor::fillModulation (int numSamples) noexcept
     pluck.state.harmonics = harm;
 }
 
-// A block that no voice reads: the phases move on as the signals' would
-// have, and the noise's draws are owed.
-void DuloProcessor::restModulation (int numSamples) noexcept
+DuloProcessor::ModulationClocks DuloProcessor::modulationClocks() const noexcept
 {
-    float increments[numModPhases];
-    modulationIncrements (increments);
-    for (int j = 0; j < numModPhases; ++j)
-        modPhases[j] = PhaseJump::advance (modPhases[j], increments[j], numSamples);
-    noiseOwed += numSamples;
+    return { param (Role::Osc1VibRate), param (Role::Osc2VibRate), param (Role::Osc2AliasAmt),
+             param (Role::Osc2HarmonicsPitch), param (Role::Osc1WaveMovement) };
 }
 
 // Each phase's step per sample, in the order of `modPhases`.
-void DuloProcessor::modulationIncrements (float (&increments)[numModPhases]) const noexcept
+void DuloProcessor::modulationIncrements (const ModulationClocks& clocks,
+                                          float (&increments)[numModPhases]) const noexcept
 {
     const float sr = (float) getSampleRate();
-    const float movementHz = pitchHz (param (Role::Osc1WaveMovement));
-    const float rates[4] = { pitchHz (param (Role::Osc1VibRate)), pitchHz (param (Role::Osc2VibRate)),
-                             pitchHz (param (Role::Osc2AliasAmt)), pitchHz (param (Role::Osc2HarmonicsPitch)) };
+    const float movementHz = pitchHz (clocks.movement);
+    const float rates[4] = { pitchHz (clocks.tavoVibrato), pitchHz (clocks.pluckVibrato), pitchHz (clocks.exciter),
+                             pitchHz (clocks.harmonics) };
     std::copy (std::begin (rates), std::end (rates), increments);
     for (int j = 0; j < 6; ++j)
         increments[4 + j] = movementHz * movementRatio[j];
@@ -158,10 +154,30 @@ void DuloProcessor::modulationIncrements (float (&increments)[numModPhases]) con
         increment = wrappedIncrement (increment / sr);
 }
 
-// Draws the owed noise through both filters, chunkSamples at a time through
-// the noise channels, skipping the draws that no longer count.
-void DuloProcessor::settleNoise (int chunkSamples) noexcept
+// A block that no voice reads owes its time to the phases and its draws to
+// the noise.
+void DuloProcessor::restModulation (const ModulationClocks& clocks, int numSamples) noexcept
 {
+    modulationOwed.add (clocks, numSamples, [this] (const ModulationClocks& owed, int count) { advancePhases (owed, count); });
+    noiseOwed += numSamples;
+}
+
+void DuloProcessor::advancePhases (const ModulationClocks& clocks, int numSamples) noexcept
+{
+    float increments[numModPhases];
+    modulationIncrements (clocks, increments);
+    for (int j = 0; j < numModPhases; ++j)
+        modPhases[j] = PhaseJump::advance (modPhases[j], increments[j], numSamples);
+}
+
+// Pays what the unread blocks owe before a voice reads the signals: the
+// phases move on, and the noise is drawn through both filters,
+// chunkSamples at a time through the noise channels, skipping the draws
+// that no longer count.
+void DuloProcessor::settleModulation (int chunkSamples) noexcept
+{
+    modulationOwed.settle ([this] (const ModulationClocks& owed, int count) { advancePhases (owed, count); });
+
     if (noiseOwed > noiseMemory)
     {
         const auto skipped = (uint64_t) (noiseOwed - noiseMemory);

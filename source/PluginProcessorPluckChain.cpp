@@ -20,7 +20,7 @@ void DuloProcessor::runPluckChain (juce::AudioBuffer<float>& out, int numSamples
     else
         Dulo::Chorus::bypass (dry, fx[2], fx[3], numSamples);
 
-    reverbPluck.setParameters (pluckReverb());
+    reverbPluck.setParameters (pluckClocks().reverb());
     reverbPluck.processStereo (fx[2], fx[3], numSamples);
 
     const float level = 0.02f * param (Role::Osc2Vol);
@@ -29,13 +29,20 @@ void DuloProcessor::runPluckChain (juce::AudioBuffer<float>& out, int numSamples
     juce::FloatVectorOperations::addWithMultiply (out.getWritePointer (1), fx[3], level * (1.0f - pan), numSamples);
 }
 
-// The chain asleep: the chorus LFOs (while it is on) and the reverb's
-// glides move on.
-void DuloProcessor::restPluckChain (int numSamples) noexcept
+DuloProcessor::PluckClocks DuloProcessor::pluckClocks() const noexcept
 {
-    if (const auto settings = chorusSettings())
-        chorus.rest (numSamples, *settings);
-    reverbPluck.setParameters (pluckReverb());
+    return { param (Role::Osc2ChorusOn), param (Role::Osc2ChorusRate1), param (Role::Osc2ChorusRate2),
+             param (Role::Osc2RvbSize), param (Role::Osc2RvbDamp), param (Role::Osc2RvbWidth),
+             param (Role::Osc2RvbMix) };
+}
+
+// Time the sleeping chain owes: the chorus LFOs (while it is on) and the
+// reverb's glides move on.
+void DuloProcessor::restPluckChain (const PluckClocks& clocks, int numSamples) noexcept
+{
+    if (clocks.chorusIsOn())
+        chorus.rest (numSamples, { clocks.chorusRate1, clocks.chorusRate2 });
+    reverbPluck.setParameters (clocks.reverb());
     reverbPluck.rest (numSamples);
 }
 
@@ -53,16 +60,10 @@ void DuloProcessor::clearPluckChain() noexcept
     reverbPluck.reset();
 }
 
-juce::Reverb::Parameters DuloProcessor::pluckReverb() const noexcept
-{
-    return Dulo::reverbSettings (param (Role::Osc2RvbSize), param (Role::Osc2RvbDamp), param (Role::Osc2RvbWidth),
-                                 param (Role::Osc2RvbMix));
-}
-
 // The chorus's settings while it is switched on.
 std::optional<Dulo::Chorus::Settings> DuloProcessor::chorusSettings() const noexcept
 {
-    if (param (Role::Osc2ChorusOn) < 5.0f)
+    if (! pluckClocks().chorusIsOn())
         return std::nullopt;
     return Dulo::Chorus::Settings { param (Role::Osc2ChorusRate1), param (Role::Osc2ChorusRate2),
                                     param (Role::Osc2ChorusDepth), param (Role::Osc2ChorusIntens),

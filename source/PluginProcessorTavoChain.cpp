@@ -71,19 +71,27 @@ void DuloProcessor::runTavoChain (juce::AudioBuffer<float>& out, int numSamples)
     echo.process (left, right, numSamples, param (Role::Osc1EchoDelay), param (Role::Osc1EchoRepeat),
                   param (Role::Osc1EchoAmt));
 
-    reverbTavo.setParameters (tavoReverb());
+    reverbTavo.setParameters (tavoClocks().reverb());
     reverbTavo.processStereo (left, right, numSamples);
 
     pan (out, left, right, numSamples, param (Role::Osc1Pan));
 }
 
-// The chain asleep: its LFO, windows, echo glide and reverb glides move on.
-void DuloProcessor::restTavoChain (int numSamples) noexcept
+DuloProcessor::TavoClocks DuloProcessor::tavoClocks() const noexcept
 {
-    phaser.rest (numSamples, param (Role::Osc1PhaseRate));
-    ensemble.rest (numSamples, std::exp2 (param (Role::Osc1EnsembleRate1)), std::exp2 (param (Role::Osc1EnsembleRate2)));
-    echo.rest (numSamples, param (Role::Osc1EchoDelay));
-    reverbTavo.setParameters (tavoReverb());
+    return { param (Role::Osc1PhaseRate), param (Role::Osc1EnsembleRate1), param (Role::Osc1EnsembleRate2),
+             param (Role::Osc1EchoDelay), param (Role::Osc1RvbSize), param (Role::Osc1RvbDamp),
+             param (Role::Osc1RvbWidth), param (Role::Osc1RvbAmt) };
+}
+
+// Time the sleeping chain owes: its LFO, windows, echo glide and reverb
+// glides move on.
+void DuloProcessor::restTavoChain (const TavoClocks& clocks, int numSamples) noexcept
+{
+    phaser.rest (numSamples, clocks.phaserRate);
+    ensemble.rest (numSamples, std::exp2 (clocks.ensembleRate1), std::exp2 (clocks.ensembleRate2));
+    echo.rest (numSamples, clocks.echoDelay);
+    reverbTavo.setParameters (clocks.reverb());
     reverbTavo.rest (numSamples);
 }
 
@@ -103,10 +111,4 @@ void DuloProcessor::clearTavoChain() noexcept
     toneHighpass.reset();
     echo.clear();
     reverbTavo.reset();
-}
-
-juce::Reverb::Parameters DuloProcessor::tavoReverb() const noexcept
-{
-    return Dulo::reverbSettings (param (Role::Osc1RvbSize), param (Role::Osc1RvbDamp), param (Role::Osc1RvbWidth),
-                                 param (Role::Osc1RvbAmt));
 }

@@ -155,10 +155,10 @@ TEST (DuloProcessorChainSleep, TailsRingOutWholeAndWakingSoundsAsWithoutSleep)
         h.setRole (Role::Osc2RvbMix, 1.0f);
     });
     ASSERT_LE (pair.render(), tolerance);
-    pair.expectSameTime();
 
     EXPECT_LE (pair.render (chord (true)), tolerance);
     EXPECT_FALSE (pair.asleep());
+    pair.expectSameTime();
     for (int b = 0; b < 200; ++b)
         ASSERT_LE (pair.render(), tolerance) << "block " << b << " after waking";
 }

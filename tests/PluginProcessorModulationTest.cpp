@@ -76,8 +76,8 @@ TEST (DuloProcessorModulation, ModulationInPiecesOfOddSizesEqualsOneBlock)
 }
 
 // Blocks without voices leave the signals unwritten; a voice after them
-// reads signals that continue as if every block had been written: the
-// phases bit for bit, the noise bit for bit after a short silence and
+// reads signals that continue as if every block had been written (a rate
+// changed among them included): the phases bit for bit, the noise bit for bit after a short silence and
 // within 1e-7 after a long one, whose early draws are skipped.
 TEST (DuloProcessorModulation, SignalsAfterBlocksWithoutVoicesContinueAsIfWritten)
 {
@@ -109,6 +109,9 @@ TEST (DuloProcessorModulation, SignalsAfterBlocksWithoutVoicesContinueAsIfWritte
         skipped.render (256);
         for (int b = 0; b < c.silentBlocks; ++b)
         {
+            if (b == c.silentBlocks / 2)
+                for (auto* h : { &written, &skipped })
+                    h->setRole (Role::Osc1VibRate, -2.5f);
             written.render (256);
             skipped.render (256);
         }

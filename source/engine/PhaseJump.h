@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace Dulo
 {
@@ -20,7 +21,8 @@ namespace Dulo
 // taken in one stretch, in double precision, where every value involved is
 // exact; a step that leaves its binade, wraps or ties is taken singly, and a
 // step that leaves the phase where it was ends the walk (it would forever).
-// About log2 (1 / |step|) runs per cycle.
+// About log2 (1 / |step|) runs per cycle; a step of 1/64 cycle or more has
+// runs too short to pay, and every step is taken singly.
 namespace PhaseJump
 {
 inline float wrapStep (float p, float step) noexcept
@@ -33,6 +35,22 @@ inline float wrapStep (float p, float step) noexcept
     return q;
 }
 
+// e such that 2^(e-1) <= x < 2^e, for a normal positive x.
+inline int binadeAbove (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return (int) (bits >> 23) - 126;
+}
+
+inline double powerOfTwo (int k) noexcept
+{
+    const uint64_t bits = (uint64_t) (k + 1023) << 52;
+    double x;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+
 // Steps of equal size d from p before one would leave p's binade, at most
 // `count`; 0 where none can be taken in a run.
 inline int64_t equalRun (float p, float step, int64_t count, double& d) noexcept
@@ -42,11 +60,10 @@ inline int64_t equalRun (float p, float step, int64_t count, double& d) noexcept
     if (! (p > tiny && p < 1.0f && size > tiny && size < 1.0f))
         return 0;
 
-    int e = 0;
-    std::frexp (p, &e);
-    const double lo = std::ldexp (1.0, e - 1);
-    const double hi = std::ldexp (1.0, e);
-    const double u = std::ldexp (1.0, e - 24);
+    const int e = binadeAbove (p);
+    const double lo = powerOfTwo (e - 1);
+    const double hi = powerOfTwo (e);
+    const double u = powerOfTwo (e - 24);
     const double units = (double) step / u;
     if (units - std::floor (units) == 0.5)
         return 0;
@@ -70,6 +87,12 @@ inline int64_t equalRun (float p, float step, int64_t count, double& d) noexcept
 
 inline float advance (float phase, float step, int64_t count) noexcept
 {
+    if (std::abs (step) >= 0x1p-6f)
+    {
+        for (; count > 0; --count)
+            phase = wrapStep (phase, step);
+        return phase;
+    }
     while (count > 0)
     {
         double d = 0.0;
