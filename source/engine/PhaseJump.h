@@ -21,8 +21,8 @@ namespace Dulo
 // taken in one stretch, in double precision, where every value involved is
 // exact; a step that leaves its binade, wraps or ties is taken singly, and a
 // step that leaves the phase where it was ends the walk (it would forever).
-// About log2 (1 / |step|) runs per cycle; a step of 1/64 cycle or more has
-// runs too short to pay, and every step is taken singly.
+// About log2 (1 / |step|) runs per cycle; in binades of fewer than 64 steps
+// a run does not pay, and the steps are taken singly.
 namespace PhaseJump
 {
 inline float wrapStep (float p, float step) noexcept
@@ -56,28 +56,38 @@ inline double powerOfTwo (int k) noexcept
 inline int64_t equalRun (float p, float step, int64_t count, double& d) noexcept
 {
     constexpr float tiny = 0x1p-60f;
-    const float size = std::abs (step);
-    if (! (p > tiny && p < 1.0f && size > tiny && size < 1.0f))
+    if (! (p > tiny && p < 1.0f && std::abs (step) > tiny))
         return 0;
 
     const int e = binadeAbove (p);
     const double lo = powerOfTwo (e - 1);
     const double hi = powerOfTwo (e);
-    const double u = powerOfTwo (e - 24);
-    const double units = (double) step / u;
-    if (units - std::floor (units) == 0.5)
+    if (std::abs ((double) step) >= hi - lo)
         return 0;
-    d = std::nearbyint (units) * u;
+
+    // step in units of the binade's spacing, below 2^23 here: its whole and
+    // fractional parts, the tie, and the rounded step.
+    const double u = powerOfTwo (e - 24);
+    const double units = (double) step * powerOfTwo (24 - e);
+    const auto whole = (int64_t) units;
+    const double fraction = units - (double) whole;
+    if (fraction == 0.5 || fraction == -0.5)
+        return 0;
+    d = (double) (whole + (fraction > 0.5) - (fraction < -0.5)) * u;
     if (d == 0.0)
         return 0;
 
-    const double x = p, s = step;
+    // Step j fits while the exact sum and the rounded one stay in the
+    // binade: below hi going up, at or above lo going down.
+    const double x = p, s = step, dd = std::abs (d);
+    const bool up = d > 0.0;
+    const double sumRoom = up ? hi - x - s : x + s - lo;
+    const double resultRoom = up ? hi - x : x - lo;
     const auto fits = [&] (int64_t j) {
-        const double at = x + (double) j * d;
-        return d > 0.0 ? (at + s < hi && at + d < hi) : (at + s >= lo && at + d >= lo);
+        const double sum = (double) j * dd, result = (double) (j + 1) * dd;
+        return up ? (sum < sumRoom && result < resultRoom) : (sum <= sumRoom && result <= resultRoom);
     };
-    const double room = d > 0.0 ? std::min (hi - x - s, hi - x - d) : std::min (x + s - lo, x + d - lo);
-    int64_t k = std::clamp ((int64_t) (room / std::abs (d)), (int64_t) 0, count);
+    int64_t k = std::clamp ((int64_t) (std::min (sumRoom, resultRoom - dd) / dd), (int64_t) 0, count);
     while (k > 0 && ! fits (k - 1))
         --k;
     while (k < count && fits (k))
@@ -87,14 +97,16 @@ inline int64_t equalRun (float p, float step, int64_t count, double& d) noexcept
 
 inline float advance (float phase, float step, int64_t count) noexcept
 {
-    if (std::abs (step) >= 0x1p-6f)
-    {
-        for (; count > 0; --count)
-            phase = wrapStep (phase, step);
-        return phase;
-    }
+    // Below `near` a binade holds fewer than 64 steps, where single steps
+    // cost less than finding a run.
+    const float near = 128.0f * std::abs (step);
     while (count > 0)
     {
+        for (; count > 0 && phase < near; --count)
+            phase = wrapStep (phase, step);
+        if (count == 0)
+            break;
+
         double d = 0.0;
         if (const int64_t run = equalRun (phase, step, count, d); run > 0)
         {
