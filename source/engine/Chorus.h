@@ -5,6 +5,7 @@
 #include "Phase.h"
 #include "PhaseJump.h"
 #include "Pitch.h"
+#include "Quad.h"
 #include "Tanh.h"
 
 #include <algorithm>
@@ -19,7 +20,9 @@ namespace Dulo
 // depth ms, each delay held to N - 4 samples of the N-sample line. The line
 // is written with x + tanh (feedback * last), last being tap 1's previous
 // value; the taps are read with linear interpolation. Each output is the dry
-// input plus mix times its tap.
+// input plus mix times its tap. The line's pass goes in stretches shorter
+// than the shortest delay, whose reads therefore see none of their writes:
+// a stretch's reads first, four samples in lanes, then its writes.
 struct Chorus
 {
     std::vector<float> line;
@@ -64,12 +67,11 @@ struct Chorus
         const float ms = rate * 0.001f;
         const float inc1 = increment (settings.rate1);
         const float inc2 = increment (settings.rate2);
-        const float feedback = 0.1f * settings.intensity;
         const float maxDelay = (float) line.size() - 4.0f;
 
         // The sweeps go first into the tap outputs, so that the line's pass
-        // calls no library sine; the phases and the feedback state run in
-        // locals, which the line and tap stores cannot alias.
+        // calls no library sine; the phases run in locals, which the tap
+        // stores cannot alias. Then each sweep becomes its tap's delay.
         float p1 = phase1;
         float p2 = phase2;
         for (int i = 0; i < n; ++i)
@@ -83,19 +85,24 @@ struct Chorus
         phase2 = p2;
 
         const float depth = settings.depth;
-        float previous = last;
-        for (int i = 0; i < n; ++i)
-        {
-            line[(size_t) writeIndex] = in[i] + tanhFast (feedback * previous);
-            const float t1 = readTap (std::min (ms * (10.0f + depth * tap1[i]), maxDelay));
-            tap2[i] = readTap (std::min (ms * (20.0f + depth * tap2[i]), maxDelay));
-            tap1[i] = t1;
-            previous = t1;
+        const auto delays = [ms, depth, maxDelay] (float* x, float base, int count) {
+            transformInPlace (
+                x, count, [=] (Quad l) { return heldBelow (ms * (base + depth * l), maxDelay); },
+                [=] (float l) { return std::min (ms * (base + depth * l), maxDelay); });
+        };
+        delays (tap1, 10.0f, n);
+        delays (tap2, 20.0f, n);
 
-            if (++writeIndex == (int32_t) line.size())
-                writeIndex = 0;
+        const float feedback = 0.1f * settings.intensity;
+        const int stretch = stretchLength (tap1, tap2, n);
+        for (int start = 0; start < n; start += stretch)
+        {
+            const int count = std::min (stretch, n - start);
+            if (count >= 4)
+                runStretch (in + start, tap1 + start, tap2 + start, count, feedback);
+            else
+                runSamples (in + start, tap1 + start, tap2 + start, count, feedback);
         }
-        last = previous;
 
         const float mix = 0.1f * settings.dryWet;
         for (int i = 0; i < n; ++i)
@@ -103,6 +110,59 @@ struct Chorus
             left[i] = in[i] + mix * tap1[i];
             right[i] = in[i] + mix * tap2[i];
         }
+    }
+
+    // The line's pass over n samples whose delays tap1 and tap2 hold, each
+    // replaced by its tap, one sample at a time: the line written at the
+    // write position with in + tanh (feedback * last), then both taps read.
+    void runSamples (const float* in, float* tap1, float* tap2, int n, float feedback) noexcept
+    {
+        float previous = last;
+        for (int i = 0; i < n; ++i)
+        {
+            line[(size_t) writeIndex] = in[i] + tanhFast (feedback * previous);
+            const float t1 = readTap (tap1[i]);
+            tap2[i] = readTap (tap2[i]);
+            tap1[i] = t1;
+            previous = t1;
+
+            if (++writeIndex == (int32_t) line.size())
+                writeIndex = 0;
+        }
+        last = previous;
+    }
+
+    // runSamples' values bit for bit where every delay is at least n + 2
+    // samples, so that no read of the stretch reaches a place the stretch
+    // writes: every read first, four samples in lanes (each lane the
+    // operations of DelayTap), then the writes, tanh in lanes too; the few
+    // samples past the last four go one at a time.
+    void runStretch (const float* in, float* tap1, float* tap2, int n, float feedback) noexcept
+    {
+        const auto size = (int32_t) line.size();
+        const QuadInts offsets { 0, 1, 2, 3 };
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            QuadInts at = splatInts (writeIndex + i) + offsets;
+            at = at - (splatInts (size) & (at >= size));
+            storeQuad (tap1 + i, readTaps (at, loadQuad (tap1 + i)));
+            storeQuad (tap2 + i, readTaps (at, loadQuad (tap2 + i)));
+        }
+        for (; i < n; ++i)
+        {
+            const auto at = (int32_t) (writeIndex + i >= size ? writeIndex + i - size : writeIndex + i);
+            tap1[i] = DelayTap (at, tap1[i], size).read (line);
+            tap2[i] = DelayTap (at, tap2[i], size).read (line);
+        }
+
+        const int first = std::min (n, size - writeIndex);
+        writeLine (line.data() + writeIndex, in, tap1, 0, first, feedback);
+        writeLine (line.data(), in, tap1, first, n, feedback);
+        writeIndex += n;
+        if (writeIndex >= size)
+            writeIndex -= size;
+        last = tap1[n - 1];
     }
 
     // n samples of silence: the LFOs and the write position move on as they
@@ -137,6 +197,62 @@ private:
     static float lfo (float phase) noexcept
     {
         return 0.5f + 0.5f * std::sin (6.2831855f * phase);
+    }
+
+    // std::min (x, limit) in lanes: the limit where it is below x.
+    static Quad heldBelow (Quad x, float limit) noexcept
+    {
+        const QuadInts over = splat (limit) < x;
+        return (Quad) ((over & (QuadInts) splat (limit)) | (~over & (QuadInts) x));
+    }
+
+    // The longest stretch whose reads come before its writes: two samples
+    // short of the shortest delay, at most n (below 4 where a delay is that
+    // short).
+    static int stretchLength (const float* delay1, const float* delay2, int n) noexcept
+    {
+        float shortest = (float) n + 2.0f;
+        for (int i = 0; i < n; ++i)
+            shortest = std::min (shortest, std::min (delay1[i], delay2[i]));
+        return std::max ((int) shortest - 2, 1);
+    }
+
+    // Four taps in lanes: DelayTap's steps from write positions at and
+    // delays, the eight line values read one by one.
+    Quad readTaps (QuadInts at, Quad delay) const noexcept
+    {
+        const auto size = (int32_t) line.size();
+        Quad r = toFloats (at) - delay;
+        r = r + (Quad) ((QuadInts) splat ((float) size) & (r < 0.0f));
+        QuadInts i0 = truncateToInts (r);
+        const Quad frac = r - toFloats (i0);
+        i0 = i0 - (splatInts (size) & (i0 >= size));
+        QuadInts i1 = i0 + 1;
+        i1 = i1 & (i1 < size);
+
+        uint32_t lo[4], hi[4];
+        storeLanes (i0, lo);
+        storeLanes (i1, hi);
+        const Quad a { line[lo[0]], line[lo[1]], line[lo[2]], line[lo[3]] };
+        const Quad b { line[hi[0]], line[hi[1]], line[hi[2]], line[hi[3]] };
+        return a + frac * (b - a);
+    }
+
+    // Samples from to to - 1 of a stretch into out onwards: in + tanh
+    // (feedback * the first tap before each, `last` before the stretch),
+    // four in lanes.
+    void writeLine (float* out, const float* in, const float* tap1, int from, int to, float feedback) const noexcept
+    {
+        int i = from;
+        if (i == 0 && i < to)
+        {
+            out[0] = in[0] + tanhFast (feedback * last);
+            ++i;
+        }
+        for (; i + 4 <= to; i += 4)
+            storeQuad (out + i - from, loadQuad (in + i) + tanhFastQuad (feedback * loadQuad (tap1 + i - 1)));
+        for (; i < to; ++i)
+            out[i - from] = in[i] + tanhFast (feedback * tap1[i - 1]);
     }
 
     // The line read delay samples behind writeIndex.

@@ -69,11 +69,9 @@ void Ensemble::process (const float* in, float* outA, float* outB, int numSample
     };
     std::array<GrainLanes, 3> stages { stage (0), stage (2), stage (4) };
 
-    // Stage by stage over the block, the outputs holding each stage's result:
-    // a stage's sample depends only on the earlier stages' same sample.
-    stages[0].processPairs (in, in, outA, outB, numSamples);
-    stages[1].processPairs (outA, outB, outA, outB, numSamples);
-    stages[2].processPairs (outA, outB, outA, outB, numSamples);
+    // The stages in series, the outputs holding each stage's result: a
+    // stage's sample depends only on the earlier stages' same sample.
+    GrainLanes::processSeries<3> ({ &stages[0], &stages[1], &stages[2] }, in, in, outA, outB, numSamples);
 
     for (const auto& lanes : stages)
         lanes.store();

@@ -50,12 +50,13 @@ struct GrainShifter
 // of a Quad: phases, windows, read positions, line indices and
 // interpolation in lanes, each lane doing the operations of a lone shifter
 // in its order, so it computes the same values. Over a stretch it goes chunk
-// by chunk: the chunk's inputs written into the lines first (no read of the
-// chunk reaches back to a place a later write of it overwrites), then every
-// sample's tap positions, then the reads, each neighbour pair as one load;
-// the few samples where some pair wraps past the line's end are read again
-// pair by pair. The phases and the write position live here from
-// construction until store().
+// by chunk: every sample's tap positions (which depend on the phases and
+// the write position alone), then the chunk's inputs written into the lines
+// (no read of the chunk reaches back to a place a later write of it
+// overwrites), then the reads, each neighbour pair as one load; the few
+// samples where some pair wraps past the line's end are read again pair by
+// pair. Stages in series locate their chunks together. The phases and the
+// write position live here from construction until store().
 struct GrainLanes
 {
     // Takes the shifters' state and each one's phase step (1 - ratio) / grainLength.
@@ -79,16 +80,36 @@ struct GrainLanes
     // outB[n] of lanes 2 and 3. Each output may be its input (same n).
     void processPairs (const float* inA, const float* inB, float* outA, float* outB, int numSamples) noexcept
     {
+        processSeries<1> ({ this }, inA, inB, outA, outB, numSamples);
+    }
+
+    // Stages in series over a stretch, as processPairs would run them one
+    // after the other: the first on inA and inB, each later one on the
+    // outputs, which hold the last stage's result. Chunk by chunk, every
+    // stage's taps located together (their phases' steps independent, so
+    // they overlap), then stage by stage the writes and reads.
+    template <size_t numStages>
+    static void processSeries (const std::array<GrainLanes*, numStages>& stages, const float* inA, const float* inB,
+                               float* outA, float* outB, int numSamples) noexcept
+    {
+        int chunkLength = maxChunk;
+        for (const auto* stage : stages)
+            chunkLength = std::min (chunkLength, stage->chunkLength);
+
         for (int start = 0; start < numSamples; start += chunkLength)
         {
             const int count = std::min (chunkLength, numSamples - start);
-            Chunk chunk;
-            write (inA + start, inB + start, count);
-            locateChunk (chunk, count);
-            readChunk (chunk, outA + start, outB + start, count);
-            writeIndex += count;
-            if (writeIndex >= size)
-                writeIndex -= size;
+            std::array<Chunk, numStages> chunks;
+            locateChunks (stages, chunks, count);
+            for (size_t s = 0; s < numStages; ++s)
+            {
+                auto& stage = *stages[s];
+                stage.write (s == 0 ? inA + start : outA + start, s == 0 ? inB + start : outB + start, count);
+                stage.readChunk (chunks[s], outA + start, outB + start, count);
+                stage.writeIndex += count;
+                if (stage.writeIndex >= stage.size)
+                    stage.writeIndex -= stage.size;
+            }
         }
     }
 
@@ -230,37 +251,53 @@ private:
         std::copy (b, b + count, lines[3] + at);
     }
 
-    // Every sample's taps over the chunk, advancing the phases and the
-    // write position (a whole number, exact in float); where a pair wraps
-    // (its whole part the line's last sample or its size) the sample is
-    // listed and the whole part lowered by two, so a plain pair load stays
-    // in the line.
-    void locateChunk (Chunk& chunk, int count) noexcept
+    // Where locating a chunk has got to: the phases and the write position,
+    // as a float (a whole number, exact) and as an index.
+    struct Cursor
+    {
+        Quad p, position;
+        int32_t at;
+    };
+
+    // Every stage's taps over the chunk, advancing the phases, a sample of
+    // every stage at a time.
+    template <size_t numStages>
+    static void locateChunks (const std::array<GrainLanes*, numStages>& stages, std::array<Chunk, numStages>& chunks,
+                              int count) noexcept
+    {
+        std::array<Cursor, numStages> cursors;
+        for (size_t s = 0; s < numStages; ++s)
+            cursors[s] = { stages[s]->phase, splat ((float) stages[s]->writeIndex), stages[s]->writeIndex };
+        for (int n = 0; n < count; ++n)
+            for (size_t s = 0; s < numStages; ++s)
+                stages[s]->locateSample (chunks[s], n, cursors[s]);
+        for (size_t s = 0; s < numStages; ++s)
+            stages[s]->phase = cursors[s].p;
+    }
+
+    // Sample n's taps, then the cursor a sample on; where a pair wraps (its
+    // whole part the line's last sample or its size) the sample is listed
+    // and the whole part lowered by two, so a plain pair load stays in the
+    // line.
+    void locateSample (Chunk& chunk, int n, Cursor& cursor) const noexcept
     {
         const QuadInts beforeLast = splatInts (size - 2);
-        Quad p = phase;
-        Quad position = splat ((float) writeIndex);
-        int32_t at = writeIndex;
-        for (int n = 0; n < count; ++n)
-        {
-            auto taps = locate (p, position);
-            const QuadInts wraps1 = taps.whole1 > beforeLast;
-            const QuadInts wraps2 = taps.whole2 > beforeLast;
-            if (anyLane (wraps1 | wraps2))
-                chunk.wraps[(size_t) chunk.numWraps++] = { n, taps.whole1, taps.whole2 };
+        auto taps = locate (cursor.p, cursor.position);
+        const QuadInts wraps1 = taps.whole1 > beforeLast;
+        const QuadInts wraps2 = taps.whole2 > beforeLast;
+        if (anyLane (wraps1 | wraps2))
+            chunk.wraps[(size_t) chunk.numWraps++] = { n, taps.whole1, taps.whole2 };
 
-            taps.whole1 = taps.whole1 - (wraps1 & 2);
-            taps.whole2 = taps.whole2 - (wraps2 & 2);
-            chunk.taps[(size_t) n] = taps;
-            p = advance (p);
-            position = position + 1.0f;
-            if (++at == size)
-            {
-                at = 0;
-                position = Quad {};
-            }
+        taps.whole1 = taps.whole1 - (wraps1 & 2);
+        taps.whole2 = taps.whole2 - (wraps2 & 2);
+        chunk.taps[(size_t) n] = taps;
+        cursor.p = advance (cursor.p);
+        cursor.position = cursor.position + 1.0f;
+        if (++cursor.at == size)
+        {
+            cursor.at = 0;
+            cursor.position = Quad {};
         }
-        phase = p;
     }
 
     // The chunk's reads and crossfades, every sample as if no pair wrapped,

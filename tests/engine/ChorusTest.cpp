@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 using Dulo::Chorus;
@@ -253,6 +254,72 @@ TEST (Chorus, PiecesOfOddSizesEqualOneWholeRun)
     EXPECT_EQ (whole.phase1, pieces.phase1);
     EXPECT_EQ (whole.phase2, pieces.phase2);
     EXPECT_EQ (whole.last, pieces.last);
+}
+
+// A stretch run in lanes (every read before the writes) gives the taps, the
+// line, the write position and the feedback state of the sample-by-sample
+// pass bit for bit: stretches that wrap the line mid-lane, delays from the
+// shortest allowed (n + 2) to the longest (N - 4), reads that wrap (and
+// reads of the line's last sample with its first), feedback
+// in tanh's series and its exponential form, lengths that leave a tail.
+TEST (Chorus, StretchInLanesEqualsTheSampleBySamplePass)
+{
+    const struct
+    {
+        double sampleRate;
+        int32_t writeIndex;
+        int n;
+        float feedback;
+        float inputScale;
+    } cases[] = {
+        { 48000.0, 0, 256, 0.291f, 0.3f },
+        { 48000.0, 9600, 203, 0.6f, 4.0f },
+        { 44100.0, 8700, 478, 0.0f, 1.0f },
+        { 8000.0, 1590, 77, 0.6f, 0.01f },
+        { 96000.0, 19203, 4, 0.3f, 2.0f },
+        { 22050.0, 100, 7, -0.5f, 1.0f },
+        { 48000.0, 9598, 1000, 0.45f, 1.5f },
+        { 48000.0, 5000, 256, 0.2f, 1.0f },
+    };
+
+    juce::Random random (11);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.sampleRate) + " Hz at " + std::to_string (c.writeIndex));
+        Chorus plain;
+        plain.prepare (c.sampleRate);
+        for (auto& x : plain.line)
+            x = 2.0f * random.nextFloat() - 1.0f;
+        plain.writeIndex = c.writeIndex;
+        plain.last = 2.0f * random.nextFloat() - 1.0f;
+        Chorus lanes = plain;
+
+        const auto n = (size_t) c.n;
+        const float shortest = (float) c.n + 2.0f;
+        const float longest = (float) plain.line.size() - 4.0f;
+        std::vector<float> in (n), delay1 (n), delay2 (n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            in[i] = c.inputScale * (2.0f * random.nextFloat() - 1.0f);
+            delay1[i] = shortest + (longest - shortest) * random.nextFloat();
+            // Half a sample past the write position reads the line's last
+            // sample and its first.
+            const auto at = (float) ((c.writeIndex + (int32_t) i) % (int32_t) plain.line.size());
+            const float lastAndFirst = at + 0.5f >= shortest && at + 0.5f <= longest ? at + 0.5f : longest;
+            const float picks[] { longest, shortest, lastAndFirst, delay1[i] };
+            delay2[i] = picks[i % 4];
+        }
+        auto plainTap1 = delay1, plainTap2 = delay2, laneTap1 = delay1, laneTap2 = delay2;
+
+        plain.runSamples (in.data(), plainTap1.data(), plainTap2.data(), c.n, c.feedback);
+        lanes.runStretch (in.data(), laneTap1.data(), laneTap2.data(), c.n, c.feedback);
+
+        EXPECT_EQ (plainTap1, laneTap1);
+        EXPECT_EQ (plainTap2, laneTap2);
+        EXPECT_EQ (plain.line, lanes.line);
+        EXPECT_EQ (plain.writeIndex, lanes.writeIndex);
+        EXPECT_EQ (plain.last, lanes.last);
+    }
 }
 
 // Delays beyond the line are held at N - 4 samples.
