@@ -100,6 +100,12 @@ inline float advance (float phase, float step, int64_t count) noexcept
     // Below `near` a binade holds fewer than 64 steps, where single steps
     // cost less than finding a run.
     const float near = 128.0f * std::abs (step);
+    if (near >= 1.0f)
+    {
+        for (; count > 0; --count)
+            phase = wrapStep (phase, step);
+        return phase;
+    }
     while (count > 0)
     {
         for (; count > 0 && phase < near; --count)
