@@ -8,9 +8,10 @@
 // without FMA and the build never contracts a * b + c, so every operation
 // rounds as in the baseline and both give the same results bit for bit; the
 // AVX2 build gains the three-operand encoding (fewer register copies) and
-// the wider registers the compiler may choose. Elsewhere (aarch64) the
-// function is built once, as written.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+// the wider registers the compiler may choose. Elsewhere (aarch64), and
+// with Clang, whose version 14 leaves a cloned member function's ifunc
+// unresolved at link time, the function is built once, as written.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && ! defined(__clang__)
 #define DULO_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default"), flatten))
 #else
 #define DULO_AVX2_CLONES
