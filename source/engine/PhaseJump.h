@@ -98,9 +98,10 @@ inline int64_t equalRun (float p, float step, int64_t count, double& d) noexcept
 inline float advance (float phase, float step, int64_t count) noexcept
 {
     // Below `near` a binade holds fewer than 64 steps, where single steps
-    // cost less than finding a run.
+    // cost less than finding a run; a phase of 256 steps a cycle or fewer
+    // has runs only in part of its top binade, and takes plain steps.
     const float near = 128.0f * std::abs (step);
-    if (near >= 1.0f)
+    if (near >= 0.5f)
     {
         for (; count > 0; --count)
             phase = wrapStep (phase, step);
