@@ -1,196 +1,176 @@
-#include "PluginHost.h"
+#include "SideBySideRows.h"
+#include "SideBySideRun.h"
+#include "SideBySideTable.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <sstream>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sched.h>
 
-// Side-by-side cost of DULO and peer synths hosted through JUCE's format
-// classes: the same held chords at 48 kHz in 256-sample blocks, each plug-in
-// at its default program, timed as process CPU seconds per rendered second
-// (every thread of the process counts: plug-ins may run their own), the
-// median of several runs, each run on a fresh instance.
+// DULO and peer synths side by side: the same notes played through each
+// plug-in hosted by JUCE's format classes, at its default program, costed as
+// process CPU seconds per rendered second. Each run is a fresh process pinned
+// to one CPU (SideBySideRun.h); the runs go in rounds, each round running
+// every row through every plug-in in turn, so that a drift of the machine's
+// speed falls on all of them alike. A cell is the median of all its runs.
+
+using namespace Dulo::SideBySide;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
-
-struct Contender
+struct Options
 {
-    const char* key;
-    const char* label;
-    Dulo::PluginLocation location;
+    RunSettings run;
+    int rounds = 3;
+    int runs = 5; // per round
+    std::vector<const Contender*> contenders;
+    std::vector<const Row*> rows;
+    // The child's run, when this process is one.
+    const Contender* oneContender = nullptr;
+    const Row* oneRow = nullptr;
 };
 
-// A build path without its "..": the VST3 format knows a bundle by its name.
-juce::String normalPath (const char* path)
+// The first CPU this process may run on.
+int firstAllowedCpu()
 {
-    return std::filesystem::path (path).lexically_normal().string();
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    sched_getaffinity (0, sizeof (set), &set);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET (cpu, &set))
+            return cpu;
+    return 0;
 }
 
-std::vector<Contender> contenders()
+std::vector<std::string> split (const std::string& list)
 {
-    return {
-        { "dulo-vst3", "DULO (VST3)", { "VST3", normalPath (DULO_VST3_BUNDLE).trimCharactersAtEnd ("/"), {} } },
-        { "dulo-lv2", "DULO (LV2)", { "LV2", DULO_LV2_URI, juce::File (normalPath (DULO_LV2_FOLDER).trimCharactersAtEnd ("/")) } },
-        { "synthv1", "synthv1 (LV2)", { "LV2", "http://synthv1.sourceforge.net/lv2", {} } },
-        { "zynaddsubfx", "ZynAddSubFX (LV2)", { "LV2", "http://zynaddsubfx.sourceforge.net", {} } },
-    };
+    std::vector<std::string> items;
+    std::stringstream stream (list);
+    for (std::string item; std::getline (stream, item, ',');)
+        items.push_back (item);
+    return items;
 }
 
-struct Chord
+std::optional<Options> parse (int argc, char** argv)
 {
-    const char* label;
-    std::vector<int> notes;
-};
-
-// Eighteen notes from C2 up in thirds, filling 12 Tavo and 6 Pluck voices
-// under DULO's default program; a C major chord around middle C.
-const Chord chords[] {
-    { "4 notes", { 60, 64, 67, 72 } },
-    { "18 notes", { 36, 40, 43, 47, 50, 53, 57, 60, 64, 67, 71, 74, 77, 81, 84, 88, 91, 95 } },
-};
-
-double processCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
-}
-
-// CPU seconds per audio second of one run, or a negative number when the
-// plug-in does not load; warns when the render is silent or not finite.
-double measureRun (juce::AudioPluginFormatManager& formats, const Contender& contender, const Chord& chord,
-                   double seconds)
-{
-    juce::String error;
-    auto plugin = Dulo::loadPlugin (formats, contender.location, sampleRate, blockSize, error);
-    if (plugin == nullptr)
+    Options options;
+    options.run.cpu = firstAllowedCpu();
+    const auto value = [&] (int& i) { return i + 1 < argc ? std::string (argv[++i]) : std::string(); };
+    for (int i = 1; i < argc; ++i)
     {
-        std::cerr << contender.label << ": " << error << "\n";
-        return -1.0;
+        const std::string arg (argv[i]);
+        if (arg == "--rounds")
+            options.rounds = std::atoi (value (i).c_str());
+        else if (arg == "--runs")
+            options.runs = std::atoi (value (i).c_str());
+        else if (arg == "--seconds")
+            options.run.seconds = std::atof (value (i).c_str());
+        else if (arg == "--block-size")
+            options.run.blockSize = std::atoi (value (i).c_str());
+        else if (arg == "--cpu")
+            options.run.cpu = std::atoi (value (i).c_str());
+        else if (arg == "--rows")
+            for (const auto& key : split (value (i)))
+                options.rows.push_back (findRow (key));
+        else if (arg == "--one")
+        {
+            options.oneContender = findContender (value (i));
+            options.oneRow = findRow (value (i));
+            if (options.oneContender == nullptr || options.oneRow == nullptr)
+                return {};
+        }
+        else
+            options.contenders.push_back (findContender (arg));
     }
-    Dulo::preparePlugin (*plugin, sampleRate, blockSize);
 
-    juce::AudioBuffer<float> out (2, (int) (seconds * sampleRate));
-    const double start = processCpuSeconds();
-    Dulo::renderHeldNotes (*plugin, chord.notes, out, blockSize);
-    const double cpu = processCpuSeconds() - start;
-
-    const auto check = Dulo::checkSignal (out);
-    if (! check.finite || check.peak < 1.0e-4f)
-        std::cerr << "warning: " << contender.label << ", " << chord.label << ": "
-                  << (check.finite ? "silent" : "not finite") << " output (peak " << check.peak << ")\n";
-    return cpu / seconds;
-}
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+    const auto unknown = [] (const auto& list) { return std::find (list.begin(), list.end(), nullptr) != list.end(); };
+    if (unknown (options.rows) || unknown (options.contenders) || options.rounds < 1 || options.runs < 1
+        || options.run.seconds <= 0.0 || options.run.blockSize < 1 || options.run.cpu < 0)
+        return {};
+    if (options.rows.empty())
+        for (const auto& row : rows())
+            options.rows.push_back (&row);
+    if (options.contenders.empty())
+        for (const auto& contender : contenders())
+            options.contenders.push_back (&contender);
+    return options;
 }
 
 int usage (const char* program)
 {
-    std::cerr << "usage: " << program << " [--runs N] [--seconds S] [plug-in ...]\n  plug-ins:";
-    for (const auto& c : contenders())
-        std::cerr << " " << c.key;
-    std::cerr << " (default: all)\n";
+    std::cerr << "usage: " << program
+              << " [--rounds N] [--runs N] [--seconds S] [--block-size N] [--cpu N] [--rows ROW,...] [plug-in ...]\n"
+              << "  plug-ins (default all):";
+    for (const auto& contender : contenders())
+        std::cerr << " " << contender.key;
+    std::cerr << "\n  rows (default all):";
+    for (const auto& row : rows())
+        std::cerr << " " << row.key;
+    std::cerr << "\n";
     return 2;
+}
+
+// Every round runs each row's runs in turn through every plug-in; a plug-in
+// found missing is not run again.
+Table measure (const Options& options)
+{
+    Table table (options.contenders, options.rows);
+
+    std::vector<bool> missing (table.columns.size());
+    for (int round = 0; round < options.rounds; ++round)
+        for (size_t r = 0; r < table.rows.size(); ++r)
+        {
+            std::cerr << "round " << round + 1 << " of " << options.rounds << ", row " << table.rows[r]->key << "\n";
+            for (int run = 0; run < options.runs; ++run)
+                for (size_t c = 0; c < table.columns.size(); ++c)
+                {
+                    if (missing[c])
+                        continue;
+                    const auto result = runInChild (*table.columns[c], *table.rows[r], options.run);
+                    missing[c] = result.status == RunResult::Status::notInstalled;
+                    table.cells[r][c].add ((size_t) round, result);
+                }
+        }
+
+    for (auto& cells : table.cells)
+        for (size_t c = 0; c < cells.size(); ++c)
+            cells[c].notInstalled = missing[c];
+    return table;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    int runs = 5;
-    double seconds = 20.0;
-    std::vector<Contender> chosen;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string arg (argv[i]);
-        if (arg == "--runs" && i + 1 < argc)
-        {
-            runs = std::atoi (argv[++i]);
-            continue;
-        }
-        if (arg == "--seconds" && i + 1 < argc)
-        {
-            seconds = std::atof (argv[++i]);
-            continue;
-        }
-        const auto all = contenders();
-        const auto found = std::find_if (all.begin(), all.end(), [&] (const auto& c) { return arg == c.key; });
-        if (found == all.end())
-            return usage (argv[0]);
-        chosen.push_back (*found);
-    }
-    if (chosen.empty())
-        chosen = contenders();
-    if (runs < 1 || seconds <= 0.0)
+    const auto options = parse (argc, argv);
+    if (! options)
         return usage (argv[0]);
+    if (options->oneContender != nullptr)
+        return runHere (*options->oneContender, *options->oneRow, options->run);
 
     // synthv1's Qt needs a platform without a display. The built DULO.lv2 must
     // not be shadowed by one installed in ~/.lv2, which JUCE's LV2 host reads
-    // first: the process gets an empty home of its own.
+    // first: the runs get an empty home of their own.
     setenv ("QT_QPA_PLATFORM", "offscreen", 0);
-    const auto home = juce::File::createTempFile ("home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::AudioPluginFormatManager formats;
-    Dulo::addHostFormats (formats);
-
-    // Some plug-ins talk on standard output all the while they run: it is
-    // silenced until the table is printed; warnings go to standard error.
-    std::fflush (stdout);
-    const int savedStdout = dup (STDOUT_FILENO);
-    const int devNull = open ("/dev/null", O_WRONLY);
-    dup2 (devNull, STDOUT_FILENO);
-
-    std::vector<std::vector<std::vector<double>>> costs; // per contender, per chord, per run
-    for (const auto& contender : chosen)
+    std::string home = (std::filesystem::temp_directory_path() / "dulo-side-by-side-XXXXXX").string();
+    if (mkdtemp (home.data()) == nullptr)
     {
-        auto& perChord = costs.emplace_back();
-        for (const auto& chord : chords)
-        {
-            std::cerr << contender.label << ", " << chord.label << "\n";
-            auto& runCosts = perChord.emplace_back();
-            for (int r = 0; r < runs; ++r)
-                if (const double cost = measureRun (formats, contender, chord, seconds); cost >= 0.0)
-                    runCosts.push_back (cost);
-        }
+        std::perror ("mkdtemp");
+        return EXIT_FAILURE;
     }
+    setenv ("HOME", home.c_str(), 1);
 
-    std::fflush (stdout);
-    dup2 (savedStdout, STDOUT_FILENO);
-    close (devNull);
-    close (savedStdout);
+    const auto table = measure (*options);
+    std::filesystem::remove_all (home);
 
-    std::printf ("CPU seconds per audio second, %g kHz, %d-sample blocks, %g s per run, median of %d runs (min - max)\n\n",
-                 sampleRate / 1000.0, blockSize, seconds, runs);
-    std::printf ("| plug-in | %s | %s |\n|---|---|---|\n", chords[0].label, chords[1].label);
-    for (size_t c = 0; c < chosen.size(); ++c)
-    {
-        std::printf ("| %s |", chosen[c].label);
-        for (const auto& runCosts : costs[c])
-        {
-            if (runCosts.empty())
-                std::printf (" not loaded |");
-            else
-                std::printf (" %.4f (%.4f - %.4f) |", median (runCosts), *std::min_element (runCosts.begin(), runCosts.end()),
-                             *std::max_element (runCosts.begin(), runCosts.end()));
-        }
-        std::printf ("\n");
-    }
-
-    home.deleteRecursively();
-    return 0;
+    std::printf ("CPU seconds per rendered second: %g kHz, %d-sample blocks, %g s per run, each run a fresh process "
+                 "on CPU %d; the median of %d runs (%d rounds of %d)\n\n",
+                 options->run.sampleRate / 1000.0, options->run.blockSize, options->run.seconds, options->run.cpu,
+                 options->rounds * options->runs, options->rounds, options->runs);
+    print (stdout, table);
+    return EXIT_SUCCESS;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building DULO needs; with --tests
-# those that its tests need as well, and with --cross those that cross-building
+# those that its tests need as well, with --cross those that cross-building
 # it for aarch64 and running its unit tests under qemu-user need
-# (tools/test-aarch64.sh). Installs only what is missing.
+# (tools/test-aarch64.sh), and with --peers the peer synths that the
+# side-by-side benchmark plays beside it (bench/SideBySide.cpp; not used by
+# CI). Installs only what is missing.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config ccache juce-modules-source juce-tools fontconfig-config fonts-dejavu-core fonts-liberation)
@@ -11,7 +13,8 @@ for option in "$@"; do
     case $option in
         --tests) packages+=(libgtest-dev libbenchmark-dev lilv-utils ardour clang clang-format libtsan2) ;;
         --cross) cross=true ;;
-        *) echo "usage: $0 [--tests] [--cross]" >&2; exit 2 ;;
+        --peers) packages+=(synthv1-lv2 zynaddsubfx-lv2 yoshimi) ;;
+        *) echo "usage: $0 [--tests] [--cross] [--peers]" >&2; exit 2 ;;
     esac
 done
 if $cross; then

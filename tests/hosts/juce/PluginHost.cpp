@@ -34,9 +34,8 @@ void addHostFormats (juce::AudioPluginFormatManager& formats)
     formats.addFormat (new juce::LV2PluginFormat());
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (juce::AudioPluginFormatManager& formats,
-                                                       const PluginLocation& location, double sampleRate,
-                                                       int blockSize, juce::String& error)
+std::unique_ptr<juce::PluginDescription> findPlugin (juce::AudioPluginFormatManager& formats,
+                                                     const PluginLocation& location, juce::String& error)
 {
     auto* format = findFormat (formats, location.formatName);
     if (format == nullptr)
@@ -69,8 +68,17 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (juce::AudioPluginFormatMa
         error = location.formatName + " finds no plug-in in " + location.fileOrUri;
         return nullptr;
     }
+    return std::make_unique<juce::PluginDescription> (*types.getFirst());
+}
 
-    return formats.createPluginInstance (*types.getFirst(), sampleRate, blockSize, error);
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (juce::AudioPluginFormatManager& formats,
+                                                       const PluginLocation& location, double sampleRate,
+                                                       int blockSize, juce::String& error)
+{
+    const auto description = findPlugin (formats, location, error);
+    if (description == nullptr)
+        return nullptr;
+    return formats.createPluginInstance (*description, sampleRate, blockSize, error);
 }
 
 void preparePlugin (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize)
@@ -86,30 +94,63 @@ void preparePlugin (juce::AudioPluginInstance& plugin, double sampleRate, int bl
     plugin.prepareToPlay (sampleRate, blockSize);
 }
 
-void renderHeldNotes (juce::AudioPluginInstance& plugin, const std::vector<int>& notes,
-                      juce::AudioBuffer<float>& output, int blockSize)
+void renderSequence (juce::AudioPluginInstance& plugin, const std::vector<TimedNote>& notes,
+                     juce::AudioBuffer<float>& output, int blockSize)
 {
+    // Every note's two events in the order they are played: by sample, a
+    // release before a press at the same sample.
+    struct Event
+    {
+        int sample;
+        bool press;
+        const TimedNote* note;
+    };
+    std::vector<Event> events;
+    for (const auto& note : notes)
+    {
+        events.push_back ({ note.start, true, &note });
+        if (note.end < output.getNumSamples())
+            events.push_back ({ note.end, false, &note });
+    }
+    std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) {
+        return a.sample != b.sample ? a.sample < b.sample : ! a.press && b.press;
+    });
+
     const int channels = std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
     const int kept = std::min (output.getNumChannels(), plugin.getTotalNumOutputChannels());
     juce::AudioBuffer<float> block (channels, blockSize);
     juce::MidiBuffer midi;
     output.clear();
 
+    auto next = events.cbegin();
     for (int start = 0; start < output.getNumSamples(); start += blockSize)
     {
         const int count = std::min (blockSize, output.getNumSamples() - start);
         block.setSize (channels, count, false, false, true);
         block.clear();
         midi.clear();
-        if (start == 0)
-            for (const int note : notes)
-                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        for (; next != events.cend() && next->sample < start + count; ++next)
+        {
+            const auto& note = *next->note;
+            const auto message = next->press ? juce::MidiMessage::noteOn (1, note.note, note.velocity)
+                                             : juce::MidiMessage::noteOff (1, note.note);
+            midi.addEvent (message, next->sample - start);
+        }
 
         plugin.processBlock (block, midi);
 
         for (int c = 0; c < kept; ++c)
             output.copyFrom (c, start, block, c, 0, count);
     }
+}
+
+void renderHeldNotes (juce::AudioPluginInstance& plugin, const std::vector<int>& notes,
+                      juce::AudioBuffer<float>& output, int blockSize)
+{
+    std::vector<TimedNote> held;
+    for (const int note : notes)
+        held.push_back ({ note });
+    renderSequence (plugin, held, output, blockSize);
 }
 
 bool settle (juce::AudioPluginInstance& plugin, int blockSize, const std::function<bool()>& done, double seconds)
