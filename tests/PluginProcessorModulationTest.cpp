@@ -25,23 +25,32 @@ TEST (DuloProcessorModulation, ModulationRunsOnAcrossBlocks)
     EXPECT_EQ (movementPhase, inside (p).modPhases[4]) << "preparation does not restart the LFOs";
 }
 
+namespace
+{
+// Every modulation signal moving, the Pluck vibrato and harmonics at the
+// given rates, a seeded noise, and a sustain that keeps a held note's voice
+// reading them.
+void everySignalMoving (ProcessorHarness& h, float pluckVibRate, float harmonicsPitch)
+{
+    h.setRole (Role::Osc1Sustain, 10.0f);
+    h.setRole (Role::Osc1VibAmt, 0.04f);
+    h.setRole (Role::Osc1VibRate, -1.0f);
+    h.setRole (Role::Osc2VibAmt, 0.09f);
+    h.setRole (Role::Osc2VibRate, pluckVibRate);
+    h.setRole (Role::Osc2AliasAmt, 9.0f);
+    h.setRole (Role::Osc2HarmonicsPitch, harmonicsPitch);
+    h.setRole (Role::Osc1WaveMovement, -2.0f);
+    inside (h.processor).modRandom.setSeed (987654321);
+}
+} // namespace
+
 // The modulation signals do not depend on how the blocks are cut: pieces
 // of odd sizes (single samples, short tails after whole groups of four)
 // give, bit for bit, the signals one whole block gives, with phases that
 // wrap every few samples.
 TEST (DuloProcessorModulation, ModulationInPiecesOfOddSizesEqualsOneBlock)
 {
-    auto configure = [] (ProcessorHarness& h) {
-        h.setRole (Role::Osc1Sustain, 10.0f); // a held note's voice reads the signals
-        h.setRole (Role::Osc1VibAmt, 0.04f);
-        h.setRole (Role::Osc1VibRate, -1.0f);
-        h.setRole (Role::Osc2VibAmt, 0.09f);
-        h.setRole (Role::Osc2VibRate, -1.3f);
-        h.setRole (Role::Osc2AliasAmt, 9.0f);
-        h.setRole (Role::Osc2HarmonicsPitch, 10.0f);
-        h.setRole (Role::Osc1WaveMovement, -2.0f);
-        inside (h.processor).modRandom.setSeed (987654321);
-    };
+    const auto configure = [] (ProcessorHarness& h) { everySignalMoving (h, -1.3f, 10.0f); };
     ProcessorHarness whole;
     ProcessorHarness pieces;
     configure (whole);
@@ -77,21 +86,12 @@ TEST (DuloProcessorModulation, ModulationInPiecesOfOddSizesEqualsOneBlock)
 
 // Blocks without voices leave the signals unwritten; a voice after them
 // reads signals that continue as if every block had been written (a rate
-// changed among them included): the phases bit for bit, the noise bit for bit after a short silence and
-// within 1e-7 after a long one, whose early draws are skipped.
+// changed among them included): the phases bit for bit, the noise bit for
+// bit after a short silence and within 1e-7 after a long one, whose early
+// draws are skipped.
 TEST (DuloProcessorModulation, SignalsAfterBlocksWithoutVoicesContinueAsIfWritten)
 {
-    auto configure = [] (ProcessorHarness& h) {
-        h.setRole (Role::Osc1Sustain, 10.0f); // a held note's voice reads the signals
-        h.setRole (Role::Osc1VibAmt, 0.04f);
-        h.setRole (Role::Osc1VibRate, -1.0f);
-        h.setRole (Role::Osc2VibAmt, 0.09f);
-        h.setRole (Role::Osc2VibRate, 3.3f);
-        h.setRole (Role::Osc2AliasAmt, 9.0f);
-        h.setRole (Role::Osc2HarmonicsPitch, 7.0f);
-        h.setRole (Role::Osc1WaveMovement, -2.0f);
-        inside (h.processor).modRandom.setSeed (987654321);
-    };
+    const auto configure = [] (ProcessorHarness& h) { everySignalMoving (h, 3.3f, 7.0f); };
     const auto noteOn = [] (int key) { return std::vector<std::pair<int, juce::MidiMessage>> { { 0, juce::MidiMessage::noteOn (1, key, 1.0f) } }; };
 
     struct Case
