@@ -28,21 +28,22 @@ void reportPerAudioSecond (benchmark::State& state, int block = blockSize)
         (double) block / sampleRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The whole plug-in at 48 kHz in 256-sample blocks: either every voice of
-// both engines held with both arpeggiators stepping and every effect on,
-// or one held note per engine.
-void processor (benchmark::State& state, bool fullLoad)
+// The whole plug-in at 48 kHz in blocks of `block` samples, `keys` keys
+// held (48, 50, 52 ..., reaching both engines) and every effect on; with
+// `arpeggiators`, both step over the held keys, else both are off.
+void processor (benchmark::State& state, int keys, bool arpeggiators)
 {
+    const int block = (int) state.range (0);
     juce::ScopedJuceInitialiser_GUI juce;
     DuloProcessor p;
-    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    p.prepareToPlay (sampleRate, blockSize);
+    p.setRateAndBufferSizeDetails (sampleRate, block);
+    p.prepareToPlay (sampleRate, block);
     setRole (p, Dulo::Role::Osc2ChorusOn, 10.0f);
     setRole (p, Dulo::Role::Osc1NoiseAmt, 1.0f);
     setRole (p, Dulo::Role::Osc1Sustain, 10.0f);
     setRole (p, Dulo::Role::Osc2Sustain, 10.0f);
     setRole (p, Dulo::Role::Osc2PreFltOn, 0.0f);
-    if (fullLoad)
+    if (arpeggiators)
     {
         setRole (p, Dulo::Role::Arpeg1Direction, 3);
         setRole (p, Dulo::Role::Arpeg2Direction, 1);
@@ -55,9 +56,8 @@ void processor (benchmark::State& state, bool fullLoad)
         setRole (p, Dulo::Role::Arpeg2Direction, 0);
     }
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
-    const int keys = fullLoad ? 12 : 1;
     for (int k = 0; k < keys; ++k)
         midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 2 * k, 0.8f), 0);
     p.processBlock (buffer, midi);
@@ -67,17 +67,18 @@ void processor (benchmark::State& state, bool fullLoad)
         p.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    reportPerAudioSecond (state);
+    reportPerAudioSecond (state, block);
 }
 
 // A played phrase through the whole plug-in on its first program at 48 kHz
-// in 256-sample blocks: a four-note chord changing every 2 s under eighth
-// notes at 120 bpm (each held for 80 % of its length), the events off the
-// block grid, so that voices start, release and are stolen as they would in
-// playing. The phrase loops every 8 s.
+// in blocks of `block` samples: a four-note chord changing every 2 s under
+// eighth notes at 120 bpm (each held for 80 % of its length), the events off
+// the block grid, so that voices start, release and are stolen as they would
+// in playing. The phrase loops every 8 s.
 void phrase (benchmark::State& state)
 {
-    constexpr int phraseBlocks = (int) (8.0 * sampleRate) / blockSize;
+    const int block = (int) state.range (0);
+    const int phraseBlocks = (int) (8.0 * sampleRate) / block;
     constexpr int eighth = (int) (0.25 * sampleRate);
     constexpr int chordLength = 8 * eighth;
     constexpr int chords[4][4] = { { 48, 52, 55, 59 }, { 45, 48, 52, 55 }, { 41, 45, 48, 52 }, { 43, 47, 50, 53 } };
@@ -85,8 +86,8 @@ void phrase (benchmark::State& state)
 
     std::vector<juce::MidiBuffer> blocks ((size_t) phraseBlocks);
     const auto add = [&] (int sample, const juce::MidiMessage& m) {
-        const int at = (sample + 37) % (phraseBlocks * blockSize);
-        blocks[(size_t) (at / blockSize)].addEvent (m, at % blockSize);
+        const int at = (sample + 37) % (phraseBlocks * block);
+        blocks[(size_t) (at / block)].addEvent (m, at % block);
     };
     for (int c = 0; c < 4; ++c)
         for (int key : chords[c])
@@ -103,9 +104,9 @@ void phrase (benchmark::State& state)
 
     juce::ScopedJuceInitialiser_GUI juce;
     DuloProcessor p;
-    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    p.prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    p.setRateAndBufferSizeDetails (sampleRate, block);
+    p.prepareToPlay (sampleRate, block);
+    juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
     int b = 0;
     for (auto _ : state)
@@ -115,7 +116,7 @@ void phrase (benchmark::State& state)
         p.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    reportPerAudioSecond (state);
+    reportPerAudioSecond (state, block);
 }
 
 // The plug-in on its first program with nothing playing, after a second of
@@ -177,14 +178,25 @@ void stateSave (benchmark::State& state, bool modifiedBank)
     }
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) block.getSize());
 }
+
+// A whole-plug-in case at the host block sizes 256 and 32 (the argument
+// `block`): small blocks should cost little more per rendered second than
+// large ones.
+void atBlockSizes (benchmark::internal::Benchmark* b)
+{
+    b->Unit (benchmark::kMicrosecond)->ArgName ("block")->Arg (256)->Arg (32);
+}
 } // namespace
 
 BENCHMARK_TEMPLATE (reverb, juce::Reverb)->Name ("reverb/juce");
 BENCHMARK_TEMPLATE (reverb, Dulo::Reverb)->Name ("reverb/dulo");
-BENCHMARK_CAPTURE (processor, full_load, true)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (processor, one_voice_per_engine, false)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (processor, full_load, 12, true)->Apply (atBlockSizes);
+BENCHMARK_CAPTURE (processor, held_1, 1, false)->Apply (atBlockSizes);
+BENCHMARK_CAPTURE (processor, held_4, 4, false)->Apply (atBlockSizes);
+BENCHMARK_CAPTURE (processor, held_8, 8, false)->Apply (atBlockSizes);
+BENCHMARK_CAPTURE (processor, held_18, 18, false)->Apply (atBlockSizes);
+BENCHMARK (phrase)->Apply (atBlockSizes);
 BENCHMARK_CAPTURE (idle, block_256, 256)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (idle, block_32, 32)->Unit (benchmark::kMicrosecond);
-BENCHMARK (phrase)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (stateSave, factory_bank, false)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (stateSave, modified_bank, true)->Unit (benchmark::kMicrosecond);
