@@ -36,6 +36,12 @@ DuloProcessor::DuloProcessor()
 {
     for (size_t i = 0; i < rawValues.size(); ++i)
         rawValues[i] = apvts.getRawParameterValue (Dulo::paramDefs[i].id);
+    for (size_t slot = 0; slot < roleAtomics.size(); ++slot)
+    {
+        const auto index = (size_t) Dulo::ids()[(int) slot];
+        roleAtomics[slot] = rawValues[index];
+        roleFloors[slot] = Dulo::paramDefs[index].min;
+    }
 
     setCurrentProgram (0);
 }

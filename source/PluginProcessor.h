@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Params.h"
+#include "ParamsRoles.h"
 #include "PluginProcessorBank.h"
 #include "engine/Arpeggiator.h"
 #include "engine/ChainSleep.h"
@@ -105,7 +106,7 @@ private:
     friend struct ProcessorProbe;
 
     // A MIDI message of the present sub-block, with the engines whose key
-    // range holds its key (read afresh for every note).
+    // range holds its key.
     struct SliceMessage
     {
         enum Kind : uint8_t
@@ -192,6 +193,12 @@ private:
     // audio thread.
     std::array<std::atomic<float>*, Dulo::numParams> rawValues {};
 
+    // Each role slot's atomic value and the bottom of its range; the values
+    // the present block reads, taken from them once at its start.
+    std::array<std::atomic<float>*, Dulo::Role::count> roleAtomics {};
+    std::array<float, Dulo::Role::count> roleFloors {};
+    std::array<float, Dulo::Role::count> roleValues {};
+
     // The audio path's own state: engines, clock, buffers and effects.
     TavoEngine tavo;
     PluckEngine pluck;
@@ -228,8 +235,9 @@ private:
     void tellHostProgramChanged();
     void selectChangedProgram (int index);
 
-    // The current value of the parameter in a role slot (relaxed load).
-    float param (int slot) const noexcept;
+    // The value of the parameter in a role slot for the present block.
+    float param (int slot) const noexcept { return roleValues[(size_t) slot]; }
+    void readRoleValues() noexcept;
 
     void ensureScratch (int numSamples);
     void updateStates (double sampleRate) noexcept;

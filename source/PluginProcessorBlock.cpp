@@ -8,10 +8,10 @@
 
 using namespace Dulo;
 
-// One block: program change, restored values told to the host, engine
-// state and host clock, then 32-sample sub-blocks of events and voices into
-// the two mono buses, which are conditioned and run through both effect
-// chains and the output stage.
+// One block: program change, restored values told to the host, the
+// parameter values it reads, engine state and host clock, then 32-sample
+// sub-blocks of events and voices into the two mono buses, which are
+// conditioned and run through both effect chains and the output stage.
 //
 // The voices render lazily: up to a sub-block's start only when an event is
 // about to reach them there, else on through the next sub-blocks in one call
@@ -35,6 +35,7 @@ void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (programChangePending.exchange (false))
         silenceAll();
     announceRestoredValues();
+    readRoleValues();
     updateStates (sr);
     const auto clock = readClock (sr);
 

@@ -16,13 +16,17 @@ constexpr size_t reservedSliceMessages = 256;
 int choiceIndex (float raw) noexcept { return juce::roundToInt (raw); }
 } // namespace
 
-// A host that sends a non-finite value gets the bottom of the range, so no
-// NaN reaches a delay-line index or a filter.
-float DuloProcessor::param (int slot) const noexcept
+// The role values in one pass (relaxed loads), so that a block reads each
+// parameter once and sees one value of it throughout. A host that sends a
+// non-finite value gets the bottom of the range, so no NaN reaches a
+// delay-line index or a filter.
+void DuloProcessor::readRoleValues() noexcept
 {
-    const int index = ids()[slot];
-    const float value = rawValues[(size_t) index]->load (std::memory_order_relaxed);
-    return std::isfinite (value) ? value : paramDefs[(size_t) index].min;
+    for (size_t slot = 0; slot < roleValues.size(); ++slot)
+    {
+        const float value = roleAtomics[slot]->load (std::memory_order_relaxed);
+        roleValues[slot] = std::isfinite (value) ? value : roleFloors[slot];
+    }
 }
 
 // Silences everything and sizes every delay line for the new rate; the
@@ -37,6 +41,7 @@ void DuloProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     wasPlaying = false;
 
     ensureScratch (std::max (maximumExpectedSamplesPerBlock, subBlock));
+    readRoleValues();
 
     phaser.prepare (sampleRate);
     ensemble.prepare (sampleRate);
