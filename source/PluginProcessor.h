@@ -198,6 +198,10 @@ private:
     std::array<std::atomic<float>*, Dulo::Role::count> roleAtomics {};
     std::array<float, Dulo::Role::count> roleFloors {};
     std::array<float, Dulo::Role::count> roleValues {};
+    // The role values and rate that the engines' records were last
+    // converted from (no rate yet: none were).
+    std::array<float, Dulo::Role::count> statesFrom {};
+    double statesRate = 0.0;
 
     // The audio path's own state: engines, clock, buffers and effects.
     TavoEngine tavo;
@@ -241,6 +245,7 @@ private:
 
     void ensureScratch (int numSamples);
     void updateStates (double sampleRate) noexcept;
+    void convertStates (double sampleRate) noexcept;
     void updateSettings (Dulo::EngineSettings& settings, int monoSlot, int retriggerSlot, int bendSlot, int k) noexcept;
 
     void silenceAll() noexcept;

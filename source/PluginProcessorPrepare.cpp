@@ -6,6 +6,7 @@
 #include "engine/WaveBank.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace Dulo;
 
@@ -73,8 +74,20 @@ void DuloProcessor::ensureScratch (int numSamples)
     modBuffers.setSize (12, numSamples);
 }
 
-// Converts the parameters into the engines' records once per block.
+// The engines' records follow the block's role values and rate: they are
+// converted again only when some value's bits or the rate differ from what
+// they were last converted from, which gives the same records.
 void DuloProcessor::updateStates (double sampleRate) noexcept
+{
+    if (sampleRate == statesRate && std::memcmp (roleValues.data(), statesFrom.data(), sizeof roleValues) == 0)
+        return;
+    statesFrom = roleValues;
+    statesRate = sampleRate;
+    convertStates (sampleRate);
+}
+
+// Converts the role values into the engines' records.
+void DuloProcessor::convertStates (double sampleRate) noexcept
 {
     tavo.state.sampleRate = sampleRate;
     tavo.state.wave = juce::jlimit (0, 10, choiceIndex (param (Role::Osc1WaveType)));

@@ -1,3 +1,4 @@
+#include "ParamsChoices.h"
 #include "ProcessorHarness.h"
 #include "ProcessorProbe.h"
 
@@ -5,12 +6,53 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 using namespace Dulo;
 
 namespace
 {
 constexpr double semitone = 1.0 / 12.0;
+
+// Every value that the conversion writes into the engines' records.
+std::vector<double> records (const DuloProcessor& p)
+{
+    const auto& t = inside (p).tavo.state;
+    const auto& k = inside (p).pluck.state;
+    std::vector<double> v { t.sampleRate, (double) t.wave, t.detuneWidth, t.detuneAmt, t.noiseTone, t.noiseAmt, t.attack,
+                            t.decay, t.sustain, t.release, t.vibDelay, t.velocityDepth, t.portamento, t.octave,
+                            k.sampleRate, (double) k.wave, k.basePitch, k.harshTone, k.noteSwell, k.velToTone, k.velToVolume,
+                            k.preCutoff, k.preRes, k.preEnvAmt, (double) k.preFilterOn, k.attack, k.decay, k.sustain,
+                            k.release, (double) k.envDelay, k.harmonicsAmt, k.harmonicsKeyFollow, k.harmonicsLength,
+                            (double) k.harmonicsReverse, (double) k.harmonicsShape, k.detune, k.portamento, k.vibDelay,
+                            k.transientAttack, k.transientDecay, k.transientAmt, k.postCutoff, k.postRes,
+                            (double) k.postTrackShape };
+    for (const auto* s : { &inside (p).tavo.settings, &inside (p).pluck.settings })
+        v.insert (v.end(), { (double) s->mono, (double) s->retrigger, s->bendRange, (double) s->arp.direction,
+                             (double) s->arp.octaveSpan, (double) s->arp.latch, s->arp.div, (double) s->arp.gated,
+                             (double) s->arp.openGates });
+    return v;
+}
+
+// The records as a conversion from scratch gives them for the present
+// values and rate.
+std::vector<double> convertedAfresh (ProcessorHarness& h)
+{
+    inside (h.processor).statesRate = 0.0;
+    h.render (0);
+    return records (h.processor);
+}
+
+// A value of the parameter far from its present one: the other end of the
+// range, or the next choice item.
+float otherValue (DuloProcessor& p, int param)
+{
+    const auto& def = paramDefs[(size_t) param];
+    const float now = inside (p).rawValues[(size_t) param]->load();
+    if (isChoice (def))
+        return (float) ((juce::roundToInt (now) + 1) % (int) choices()[(size_t) param].labels.size());
+    return now > 0.5f * (def.min + def.max) ? def.min : def.max;
+}
 } // namespace
 
 TEST (DuloProcessorStates, ParametersConvertIntoTheEngineRecords)
@@ -77,6 +119,29 @@ TEST (DuloProcessorStates, FineDetuneAddsToTheSemitones)
     h.setRole (Role::Osc2FineDetune, 0.05f);
     h.render (0);
     EXPECT_NEAR (semitone + 0.05, inside (h.processor).pluck.state.detune, 1.0e-6);
+}
+
+// The records are kept between blocks while nothing they come from
+// changes; a change of any parameter or of the rate between blocks must
+// reach them as a conversion from scratch would.
+TEST (DuloProcessorStates, RecordsFollowEveryChangeBetweenBlocks)
+{
+    ProcessorHarness h;
+    h.render (64, { { 0, juce::MidiMessage::noteOn (1, 60, 0.8f) } });
+    for (int slot = 0; slot < Role::count; ++slot)
+    {
+        const int param = ids()[slot];
+        h.setRole (slot, otherValue (h.processor, param));
+        h.render (64);
+        const auto kept = records (h.processor);
+        EXPECT_EQ (convertedAfresh (h), kept) << paramDefs[(size_t) param].name;
+    }
+
+    h.processor.setRateAndBufferSizeDetails (44100.0, 512);
+    h.render (64);
+    const auto kept = records (h.processor);
+    EXPECT_EQ (44100.0, kept[0]);
+    EXPECT_EQ (convertedAfresh (h), kept) << "a new rate";
 }
 
 TEST (DuloProcessorPrepare, SizesEveryLineForTheSampleRate)

@@ -15,7 +15,8 @@ struct ProcessorProbe
           modPhases (p.modPhases), phaser (p.phaser), ensemble (p.ensemble), echo (p.echo), chorus (p.chorus),
           toneLowpass (p.toneLowpass), toneHighpass (p.toneHighpass), reverbTavo (p.reverbTavo),
           reverbPluck (p.reverbPluck), outDc (p.outDc), busDc (p.busDc), tavoSleep (p.tavoSleep),
-          pluckSleep (p.pluckSleep), modulationFilled (p.modulationFilled), noiseOwed (p.noiseOwed)
+          pluckSleep (p.pluckSleep), modulationFilled (p.modulationFilled), noiseOwed (p.noiseOwed),
+          statesRate (p.statesRate)
     {
     }
 
@@ -49,6 +50,7 @@ struct ProcessorProbe
     Dulo::ChainSleep& pluckSleep;
     bool& modulationFilled;
     int64_t& noiseOwed;
+    double& statesRate;
 };
 
 inline ProcessorProbe inside (DuloProcessor& p) { return ProcessorProbe (p); }
