@@ -35,7 +35,10 @@ DuloProcessor::DuloProcessor()
       apvts (*this, nullptr, juce::Identifier ("DULO"), createParameterLayout())
 {
     for (size_t i = 0; i < rawValues.size(); ++i)
+    {
         rawValues[i] = apvts.getRawParameterValue (Dulo::paramDefs[i].id);
+        apvts.addParameterListener (Dulo::paramDefs[i].id, &valuesChanged);
+    }
     for (size_t slot = 0; slot < roleAtomics.size(); ++slot)
     {
         const auto index = (size_t) Dulo::ids()[(int) slot];

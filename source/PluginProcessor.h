@@ -174,6 +174,18 @@ private:
     // the wrapper's own while no editor is open (then it is the host's user
     // interface thread), so the wait is mostly one message there.
     std::optional<juce::MessageManagerLock> destructionLock;
+
+    // Raised, on the thread that changes a parameter, once its new value is
+    // stored; the audio thread lowers it and reads the role values again.
+    // It outlives the parameter tree, which calls it.
+    struct ValuesChanged : juce::AudioProcessorValueTreeState::Listener
+    {
+        std::atomic<bool> raised { true };
+
+        void parameterChanged (const juce::String&, float) override { raised.store (true, std::memory_order_release); }
+    };
+    ValuesChanged valuesChanged;
+
     juce::AudioProcessorValueTreeState apvts;
 
     // The bank locks itself for the host's program and state calls on any

@@ -18,11 +18,14 @@ int choiceIndex (float raw) noexcept { return juce::roundToInt (raw); }
 } // namespace
 
 // The role values in one pass (relaxed loads), so that a block reads each
-// parameter once and sees one value of it throughout. A host that sends a
-// non-finite value gets the bottom of the range, so no NaN reaches a
-// delay-line index or a filter.
+// parameter once and sees one value of it throughout; read again only after
+// some parameter has changed. A host that sends a non-finite value gets the
+// bottom of the range, so no NaN reaches a delay-line index or a filter.
 void DuloProcessor::readRoleValues() noexcept
 {
+    if (! valuesChanged.raised.load (std::memory_order_relaxed)
+        || ! valuesChanged.raised.exchange (false, std::memory_order_acquire))
+        return;
     for (size_t slot = 0; slot < roleValues.size(); ++slot)
     {
         const float value = roleAtomics[slot]->load (std::memory_order_relaxed);

@@ -121,9 +121,10 @@ TEST (DuloProcessorStates, FineDetuneAddsToTheSemitones)
     EXPECT_NEAR (semitone + 0.05, inside (h.processor).pluck.state.detune, 1.0e-6);
 }
 
-// The records are kept between blocks while nothing they come from
-// changes; a change of any parameter or of the rate between blocks must
-// reach them as a conversion from scratch would.
+// The values and records are kept between blocks while nothing they come
+// from changes; a change of any parameter or of the rate between blocks
+// must reach the block's values, and the records as a conversion from
+// scratch would.
 TEST (DuloProcessorStates, RecordsFollowEveryChangeBetweenBlocks)
 {
     ProcessorHarness h;
@@ -133,6 +134,8 @@ TEST (DuloProcessorStates, RecordsFollowEveryChangeBetweenBlocks)
         const int param = ids()[slot];
         h.setRole (slot, otherValue (h.processor, param));
         h.render (64);
+        EXPECT_EQ (inside (h.processor).rawValues[(size_t) param]->load(), inside (h.processor).roleValues[(size_t) slot])
+            << paramDefs[(size_t) param].name << " reaches the block";
         const auto kept = records (h.processor);
         EXPECT_EQ (convertedAfresh (h), kept) << paramDefs[(size_t) param].name;
     }

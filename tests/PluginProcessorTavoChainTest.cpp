@@ -35,10 +35,11 @@ std::unique_ptr<ProcessorHarness> tavoHarness (double sampleRate = 48000.0)
 }
 
 // Stores a raw parameter value as the audio thread reads it, bypassing the
-// parameter's range.
+// parameter's range, and tells the audio thread as the parameter tree does.
 void setRaw (ProcessorHarness& h, int slot, float value)
 {
     inside (h.processor).rawValues[(size_t) ids()[slot]]->store (value);
+    inside (h.processor).valuesChanged.store (true);
 }
 
 std::vector<float> channel (const juce::AudioBuffer<float>& b, int c)

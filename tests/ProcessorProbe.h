@@ -9,7 +9,7 @@ struct ProcessorProbe
 {
     explicit ProcessorProbe (DuloProcessor& p)
         : bank (p.bank), patches (p.bank.patches), bankName (p.bank.bankName), bankModified (p.bank.modified),
-          apvts (p.apvts), rawValues (p.rawValues), currentTrim (p.currentTrim),
+          apvts (p.apvts), rawValues (p.rawValues), valuesChanged (p.valuesChanged.raised), roleValues (p.roleValues), currentTrim (p.currentTrim),
           programChangePending (p.programChangePending), tavo (p.tavo), pluck (p.pluck), tavoBus (p.tavoBus),
           pluckBus (p.pluckBus), fxScratch (p.fxScratch), modBuffers (p.modBuffers), modRandom (p.modRandom),
           modPhases (p.modPhases), phaser (p.phaser), ensemble (p.ensemble), echo (p.echo), chorus (p.chorus),
@@ -26,6 +26,8 @@ struct ProcessorProbe
     bool& bankModified;
     juce::AudioProcessorValueTreeState& apvts;
     std::array<std::atomic<float>*, Dulo::numParams>& rawValues;
+    std::atomic<bool>& valuesChanged;
+    std::array<float, Dulo::Role::count>& roleValues;
     std::atomic<float>& currentTrim;
     std::atomic<bool>& programChangePending;
     DuloProcessor::TavoEngine& tavo;
