@@ -248,6 +248,15 @@ private:
     Dulo::OwedTime<ModulationClocks> modulationOwed;
     int64_t noiseOwed = 0;
 
+    // Lowers a flag that another thread raises, and says whether it was
+    // raised. The audio thread calls it every block: a plain load first, as
+    // the flag is seldom raised, then the exchange, which reads the latest
+    // raise (one racing the load is taken in the next block).
+    static bool takeFlag (std::atomic<bool>& flag) noexcept
+    {
+        return flag.load (std::memory_order_relaxed) && flag.exchange (false, std::memory_order_acq_rel);
+    }
+
     void tellHostProgramChanged();
     void selectChangedProgram (int index);
 

@@ -32,7 +32,7 @@ void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         return;
     }
 
-    if (programChangePending.exchange (false))
+    if (takeFlag (programChangePending))
         silenceAll();
     announceRestoredValues();
     readRoleValues();

@@ -23,8 +23,7 @@ int choiceIndex (float raw) noexcept { return juce::roundToInt (raw); }
 // bottom of the range, so no NaN reaches a delay-line index or a filter.
 void DuloProcessor::readRoleValues() noexcept
 {
-    if (! valuesChanged.raised.load (std::memory_order_relaxed)
-        || ! valuesChanged.raised.exchange (false, std::memory_order_acquire))
+    if (! takeFlag (valuesChanged.raised))
         return;
     for (size_t slot = 0; slot < roleValues.size(); ++slot)
     {

@@ -198,7 +198,7 @@ void DuloProcessor::setStateInformation (const void* data, int sizeInBytes)
 void DuloProcessor::announceRestoredValues()
 {
     programPushedOffMessageThread.store (false, std::memory_order_relaxed);
-    if (! restoredOverPushedProgram.exchange (false, std::memory_order_acq_rel))
+    if (! takeFlag (restoredOverPushedProgram))
         return;
     for (auto* parameter : getParameters())
         parameter->sendValueChangedMessageToListeners (parameter->getValue());
