@@ -31,21 +31,23 @@ constexpr float vibratoFadeSeconds = 0.15f;
 // and 3 the first (each pair alike, so one shuffle builds the next input
 // from the last band and the noise sample). Each step filters noise sample n
 // in the first filter and the first's normalised band of sample n - 1 in the
-// second, with svfStep's operations. The first filter takes the first
-// sample alone, the second the last.
+// second, with svfStep's operations in its folded form (coefficients
+// doubled, outputs doubled, k halved: the same states and bands bit for
+// bit, the integrators' recursions one multiplication shorter). The first
+// filter takes the first sample alone, the second the last.
 struct SerialBandPasses
 {
-    Quad a1 {}, a2 {}, a3 {}, k {}, ic1 {}, ic2 {}, x {}, bp {}, lp {}, band {};
+    Quad twoA1 {}, twoA2 {}, twoA3 {}, halfK {}, ic1 {}, ic2 {}, x {}, twiceBand {}, twiceLow {}, band {};
 
     // Runs the first filter on the first sample and loads the lanes.
     void begin (Svf& first, const Svf& second, float firstNoise) noexcept
     {
         first.process (firstNoise);
         band = Quad {} + first.normalisedBand();
-        a1 = Quad {} + first.a1;
-        a2 = Quad {} + first.a2;
-        a3 = Quad {} + first.a3;
-        k = Quad {} + first.k;
+        twoA1 = Quad {} + 2.0f * first.a1;
+        twoA2 = Quad {} + 2.0f * first.a2;
+        twoA3 = Quad {} + 2.0f * first.a3;
+        halfK = Quad {} + 0.5f * first.k;
         ic1 = Quad { second.ic1eq, second.ic1eq, first.ic1eq, first.ic1eq };
         ic2 = Quad { second.ic2eq, second.ic2eq, first.ic2eq, first.ic2eq };
     }
@@ -54,10 +56,10 @@ struct SerialBandPasses
     float step (float noise) noexcept
     {
         x = pairUp (band, Quad { noise });
-        const auto out = svfStep (a1, a2, a3, ic1, ic2, x);
-        bp = out.band;
-        lp = out.low;
-        band = k * bp;
+        const auto out = svfStep<true> (twoA1, twoA2, twoA3, ic1, ic2, x);
+        twiceBand = out.band;
+        twiceLow = out.low;
+        band = halfK * twiceBand;
         return band[0];
     }
 
@@ -67,6 +69,7 @@ struct SerialBandPasses
     {
         if (steps > 0)
         {
+            const Quad bp = 0.5f * twiceBand, lp = 0.5f * twiceLow;
             first.resume (ic1[2], ic2[2], x[2], bp[2], lp[2]);
             second.resume (ic1[0], ic2[0], x[0], bp[0], lp[0]);
         }
