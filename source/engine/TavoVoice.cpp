@@ -4,6 +4,7 @@
 #include "Octet.h"
 #include "Phase.h"
 #include "Pitch.h"
+#include "SvfFolded.h"
 #include "TargetClones.h"
 #include "WaveBank.h"
 
@@ -392,10 +393,11 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
     return std::min (sounding + 1, length);
 }
 
-// The filters run as local copies over the stretch and are stored back.
+// The filters run in their folded form (SvfFolded) over the stretch and
+// are stored back.
 void TavoVoice::formants (float* samples, int length) noexcept
 {
-    Svf f1 = formantFilter1, f2 = formantFilter2, f3 = formantFilter3;
+    SvfFolded f1 (formantFilter1), f2 (formantFilter2), f3 (formantFilter3);
     for (int n = 0; n < length; ++n)
     {
         const float osc = samples[n];
@@ -404,9 +406,9 @@ void TavoVoice::formants (float* samples, int length) noexcept
         f3.process (osc);
         samples[n] = formantGain * (f1.normalisedBand() + f2.normalisedBand() + f3.normalisedBand());
     }
-    formantFilter1 = f1;
-    formantFilter2 = f2;
-    formantFilter3 = f3;
+    f1.store (formantFilter1);
+    f2.store (formantFilter2);
+    f3.store (formantFilter3);
 }
 
 // Adds the first `ticks` samples at their envelope levels and the gain into
