@@ -16,8 +16,9 @@ constexpr int blockSize = 512;
 // reads a single wave level; B5 sits where two levels are crossfaded. With
 // `moving`, vibrato and movement LFOs change every control tick (so the
 // increments, level choice and noise tuning are worked out afresh each
-// tick) and the note glides in.
-void tavoVoice (benchmark::State& bench, int note, float noiseAmt, bool moving)
+// tick) and the note glides in. Wave 2 (instead of the saw) runs through
+// the formant band-passes.
+void tavoVoice (benchmark::State& bench, int note, float noiseAmt, bool moving, int wave = 1)
 {
     Dulo::WaveBank::get();
     std::vector<float> silence (blockSize, 0.0f), noise (blockSize, 0.1f), out (blockSize, 0.0f);
@@ -30,7 +31,7 @@ void tavoVoice (benchmark::State& bench, int note, float noiseAmt, bool moving)
 
     Dulo::TavoState state;
     state.sampleRate = 44100.0;
-    state.wave = 1;
+    state.wave = wave;
     state.detuneWidth = 3.0f;
     state.detuneAmt = 2.0f;
     state.noiseAmt = noiseAmt;
@@ -55,3 +56,4 @@ BENCHMARK_CAPTURE (tavoVoice, saw_single_level, 69, 0.0f, false);
 BENCHMARK_CAPTURE (tavoVoice, saw_crossfaded_levels, 83, 0.0f, false);
 BENCHMARK_CAPTURE (tavoVoice, saw_crossfaded_with_noise, 83, 1.0f, false);
 BENCHMARK_CAPTURE (tavoVoice, saw_crossfaded_noise_vibrato_glide, 83, 1.0f, true);
+BENCHMARK_CAPTURE (tavoVoice, formant_wave, 69, 0.0f, false, 2);

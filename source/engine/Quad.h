@@ -5,13 +5,14 @@
 
 namespace Dulo
 {
-// The engine's lanes: every vector type and vector operation it uses, in
-// GCC and Clang vector extensions, which the compiler lowers to SSE on x86
-// and to NEON on ARM. Each arithmetic operation works lane by lane as the
-// scalar operation would (the build keeps a * b + c in two roundings, as
-// scalar code has it), so lanes give a scalar form's values bit for bit on
-// every machine. A comparison gives QuadInts of all ones or zeros per lane;
-// a cast between types of one size keeps the bits.
+// The engine's lanes: every vector type of up to four lanes and every
+// vector operation on them it uses (Octet.h has eight lanes), in GCC and
+// Clang vector extensions, which the compiler lowers to SSE on x86 and to
+// NEON on ARM. Each arithmetic operation works lane by lane as the scalar
+// operation would (the build keeps a * b + c in two roundings, as scalar
+// code has it), so lanes give a scalar form's values bit for bit on every
+// machine. A comparison gives QuadInts of all ones or zeros per lane; a
+// cast between types of one size keeps the bits.
 using Quad = float __attribute__ ((vector_size (16)));
 using QuadInts = int32_t __attribute__ ((vector_size (16)));
 using QuadBits = uint32_t __attribute__ ((vector_size (16)));

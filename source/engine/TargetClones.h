@@ -11,8 +11,27 @@
 // the wider registers the compiler may choose. Elsewhere (aarch64), and
 // with Clang, whose version 14 leaves a cloned member function's ifunc
 // unresolved at link time, the function is built once, as written.
+//
+// avx2ClonesRun() says whether the loader picked the AVX2 builds (it asks
+// the processor as the loader does): code under DULO_AVX2_CLONES may then
+// take a form that pays only in AVX2's wider registers, the same
+// operations per lane. Both clones hold both forms; each runs its own.
+// Where the function is built once, it is false.
+namespace Dulo
+{
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && ! defined(__clang__)
 #define DULO_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default"), flatten))
+
+inline bool avx2ClonesRun() noexcept
+{
+    return __builtin_cpu_supports ("avx2");
+}
 #else
 #define DULO_AVX2_CLONES
+
+inline bool avx2ClonesRun() noexcept
+{
+    return false;
+}
 #endif
+} // namespace Dulo

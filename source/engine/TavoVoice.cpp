@@ -1,8 +1,10 @@
 #include "TavoVoice.h"
 
 #include "Glide.h"
+#include "Octet.h"
 #include "Phase.h"
 #include "Pitch.h"
+#include "SvfFolded.h"
 #include "TargetClones.h"
 #include "WaveBank.h"
 
@@ -30,21 +32,23 @@ constexpr float vibratoFadeSeconds = 0.15f;
 // and 3 the first (each pair alike, so one shuffle builds the next input
 // from the last band and the noise sample). Each step filters noise sample n
 // in the first filter and the first's normalised band of sample n - 1 in the
-// second, with svfStep's operations. The first filter takes the first
-// sample alone, the second the last.
+// second, with svfStep's operations in its folded form (coefficients
+// doubled, outputs doubled, k halved: the same states and bands bit for
+// bit, the integrators' recursions one multiplication shorter). The first
+// filter takes the first sample alone, the second the last.
 struct SerialBandPasses
 {
-    Quad a1 {}, a2 {}, a3 {}, k {}, ic1 {}, ic2 {}, x {}, bp {}, lp {}, band {};
+    Quad twoA1 {}, twoA2 {}, twoA3 {}, halfK {}, ic1 {}, ic2 {}, x {}, twiceBand {}, twiceLow {}, band {};
 
     // Runs the first filter on the first sample and loads the lanes.
     void begin (Svf& first, const Svf& second, float firstNoise) noexcept
     {
         first.process (firstNoise);
         band = Quad {} + first.normalisedBand();
-        a1 = Quad {} + first.a1;
-        a2 = Quad {} + first.a2;
-        a3 = Quad {} + first.a3;
-        k = Quad {} + first.k;
+        twoA1 = Quad {} + 2.0f * first.a1;
+        twoA2 = Quad {} + 2.0f * first.a2;
+        twoA3 = Quad {} + 2.0f * first.a3;
+        halfK = Quad {} + 0.5f * first.k;
         ic1 = Quad { second.ic1eq, second.ic1eq, first.ic1eq, first.ic1eq };
         ic2 = Quad { second.ic2eq, second.ic2eq, first.ic2eq, first.ic2eq };
     }
@@ -53,10 +57,10 @@ struct SerialBandPasses
     float step (float noise) noexcept
     {
         x = pairUp (band, Quad { noise });
-        const auto out = svfStep (a1, a2, a3, ic1, ic2, x);
-        bp = out.band;
-        lp = out.low;
-        band = k * bp;
+        const auto out = svfStep<true> (twoA1, twoA2, twoA3, ic1, ic2, x);
+        twiceBand = out.band;
+        twiceLow = out.low;
+        band = halfK * twiceBand;
         return band[0];
     }
 
@@ -66,12 +70,107 @@ struct SerialBandPasses
     {
         if (steps > 0)
         {
+            const Quad bp = 0.5f * twiceBand, lp = 0.5f * twiceLow;
             first.resume (ic1[2], ic2[2], x[2], bp[2], lp[2]);
             second.resume (ic1[0], ic2[0], x[0], bp[0], lp[0]);
         }
         second.process (band[2]);
         return second.normalisedBand();
     }
+};
+
+// The eight oscillators' phases and increments held in registers across a
+// stretch, in table samples (scaling by the power of two 2048 is exact, so
+// the steps and wraps round as in cycles). Each sample the phases split
+// into table index and fraction and step on together, and the table is
+// interpolated (when crossfaded, also the next level, crossfaded to)
+// across the lanes: in two registers of four lanes, or where AVX2 runs in
+// one of eight, with the same operations per lane.
+struct OscillatorQuads
+{
+    Quad phase[2], increment[2];
+
+    OscillatorQuads (const float* phases, const float* increments) noexcept
+    {
+        for (int h = 0; h < 2; ++h)
+        {
+            phase[h] = cycle * loadQuad (phases + 4 * h);
+            increment[h] = cycle * loadQuad (increments + 4 * h);
+        }
+    }
+
+    template <bool crossfaded>
+    void step (const float* low, const float* high, float fade, float (&lanes)[8]) noexcept
+    {
+        const QuadInts cycleBits = (QuadInts) (Quad {} + cycle);
+        for (int h = 0; h < 2; ++h)
+        {
+            const Quad x = phase[h];
+            const QuadInts index = truncateToInts (x);
+            const Quad frac = x - toFloats (index);
+
+            const Quad stepped = x + increment[h];
+            phase[h] = stepped - (Quad) (cycleBits & (stepped >= cycle));
+
+            alignas (16) uint32_t offsets[4];
+            storeLanes (index, offsets);
+            Quad s = WaveBank::interpolateLanes (low, offsets, frac);
+            if constexpr (crossfaded)
+            {
+                const Quad next = WaveBank::interpolateLanes (high, offsets, frac);
+                s = s + (next - s) * fade;
+            }
+            storeQuad (lanes + 4 * h, s);
+        }
+    }
+
+    void store (float* phases) const noexcept
+    {
+        for (int h = 0; h < 2; ++h)
+            storeQuad (phases + 4 * h, phase[h] * (1.0f / cycle));
+    }
+
+    static constexpr float cycle = (float) WaveBank::cycleLength;
+};
+
+struct OscillatorOctet
+{
+    Octet phase, increment;
+
+    OscillatorOctet (const float* phases, const float* increments) noexcept
+    {
+        loadOctet (phase, phases);
+        loadOctet (increment, increments);
+        phase = cycle * phase;
+        increment = cycle * increment;
+    }
+
+    template <bool crossfaded>
+    void step (const float* low, const float* high, float fade, float (&lanes)[8]) noexcept
+    {
+        const OctetInts cycleBits = (OctetInts) (Octet {} + cycle);
+        const Octet x = phase;
+        alignas (32) uint32_t offsets[8];
+        Octet frac;
+        splitLanes (x, offsets, frac);
+
+        const Octet stepped = x + increment;
+        phase = stepped - (Octet) (cycleBits & (stepped >= cycle));
+
+        Octet s;
+        WaveBank::interpolateLanes (low, offsets, frac, s);
+        if constexpr (crossfaded)
+        {
+            Octet next;
+            WaveBank::interpolateLanes (high, offsets, frac, next);
+            s = s + (next - s) * fade;
+        }
+        storeOctet (lanes, s);
+    }
+
+    void store (float* phases) const noexcept { storeOctet (phases, phase * (1.0f / cycle)); }
+
+    static constexpr float cycle = (float) WaveBank::cycleLength;
 };
 } // namespace
 
@@ -216,35 +315,33 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr, const Wa
     }
 }
 
-// The eight oscillators over a stretch as two registers of four lanes held
-// across it: per sample the phases split into table index and fraction and
-// step on together, and the table is interpolated (when crossfaded, also
-// the next level, crossfaded to) across the lanes; then the lanes of each
-// sample are summed in order, four samples at a time transposed into
-// registers. The envelope (a local copy) ticks and the noise lanes step in
-// the same loop. Whether to crossfade is chosen once per stretch.
+// The oscillators over a stretch (OscillatorQuads, or OscillatorOctet in
+// the AVX2 build); then the lanes of each sample are summed in order, four
+// samples at a time transposed into registers. The envelope (a local copy)
+// ticks and the noise lanes step in the same loop. Whether to crossfade is
+// chosen once per stretch.
 int TavoVoice::stretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut) noexcept
 {
-    if (noise == nullptr)
-        return crossfade > 0.0f ? runStretch<true, false> (samples, levels, length, noise, amount, noiseOut)
-                                : runStretch<false, false> (samples, levels, length, noise, amount, noiseOut);
-    return crossfade > 0.0f ? runStretch<true, true> (samples, levels, length, noise, amount, noiseOut)
-                            : runStretch<false, true> (samples, levels, length, noise, amount, noiseOut);
+    if (avx2ClonesRun())
+        return stretchWith<OscillatorOctet> (samples, levels, length, noise, amount, noiseOut);
+    return stretchWith<OscillatorQuads> (samples, levels, length, noise, amount, noiseOut);
 }
 
-template <bool crossfaded, bool noisy>
+template <typename Oscillators>
+int TavoVoice::stretchWith (float* samples, float* levels, int length, const float* noise, float amount,
+                            float* noiseOut) noexcept
+{
+    if (noise == nullptr)
+        return crossfade > 0.0f ? runStretch<Oscillators, true, false> (samples, levels, length, noise, amount, noiseOut)
+                                : runStretch<Oscillators, false, false> (samples, levels, length, noise, amount, noiseOut);
+    return crossfade > 0.0f ? runStretch<Oscillators, true, true> (samples, levels, length, noise, amount, noiseOut)
+                            : runStretch<Oscillators, false, true> (samples, levels, length, noise, amount, noiseOut);
+}
+
+template <typename Oscillators, bool crossfaded, bool noisy>
 int TavoVoice::runStretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut) noexcept
 {
-    // Phases and increments run in table samples: scaling by the power of
-    // two 2048 is exact, so the steps and wraps round as in cycles.
-    constexpr float cycle = (float) WaveBank::cycleLength;
-    Quad phase[2], increment[2];
-    for (int h = 0; h < 2; ++h)
-    {
-        phase[h] = cycle * loadQuad (phases + 4 * h);
-        increment[h] = cycle * loadQuad (increments + 4 * h);
-    }
-    const QuadInts cycleBits = (QuadInts) (Quad {} + cycle);
+    Oscillators oscillators (phases, increments);
     const float* const low = table;
     const float* const high = nextTable;
     const float fade = crossfade;
@@ -254,7 +351,7 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
     Envelope envelope = env;
     int sounding = 0;
 
-    Quad lanes[controlPeriod][2];
+    alignas (32) float lanes[controlPeriod][8];
     for (int n = 0; n < length; ++n)
     {
         levels[n] = envelope.tick();
@@ -262,26 +359,7 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
         if constexpr (noisy)
             if (n + 1 < length)
                 noiseOut[n] = amount * bandPasses.step (noise[n + 1]);
-
-        for (int h = 0; h < 2; ++h)
-        {
-            const Quad x = phase[h];
-            const QuadInts index = truncateToInts (x);
-            const Quad frac = x - toFloats (index);
-
-            const Quad stepped = x + increment[h];
-            phase[h] = stepped - (Quad) (cycleBits & (stepped >= cycle));
-
-            alignas (16) uint32_t offsets[4];
-            storeLanes (index, offsets);
-            Quad s = WaveBank::interpolateLanes (low, offsets, frac);
-            if constexpr (crossfaded)
-            {
-                const Quad next = WaveBank::interpolateLanes (high, offsets, frac);
-                s = s + (next - s) * fade;
-            }
-            lanes[n][h] = s;
-        }
+        oscillators.template step<crossfaded> (low, high, fade, lanes[n]);
     }
     if constexpr (noisy)
         noiseOut[length - 1] = amount * bandPasses.finish (noiseFilter1, noiseFilter2, length - 1);
@@ -292,7 +370,8 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
         Quad sum {};
         for (int h = 0; h < 2; ++h)
         {
-            Quad r0 = lanes[n][h], r1 = lanes[n + 1][h], r2 = lanes[n + 2][h], r3 = lanes[n + 3][h];
+            Quad r0 = loadQuad (lanes[n] + 4 * h), r1 = loadQuad (lanes[n + 1] + 4 * h),
+                 r2 = loadQuad (lanes[n + 2] + 4 * h), r3 = loadQuad (lanes[n + 3] + 4 * h);
             transpose (r0, r1, r2, r3);
             sum = sum + r0;
             sum = sum + r1;
@@ -304,22 +383,21 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
     for (; n < length; ++n)
     {
         float sum = 0.0f;
-        for (const Quad& lane : lanes[n])
-            for (int j = 0; j < 4; ++j)
-                sum += lane[j];
+        for (const float lane : lanes[n])
+            sum += lane;
         samples[n] = oscillatorScale * sum;
     }
 
-    for (int h = 0; h < 2; ++h)
-        storeQuad (phases + 4 * h, phase[h] * (1.0f / cycle));
+    oscillators.store (phases);
     env = envelope;
     return std::min (sounding + 1, length);
 }
 
-// The filters run as local copies over the stretch and are stored back.
+// The filters run in their folded form (SvfFolded) over the stretch and
+// are stored back.
 void TavoVoice::formants (float* samples, int length) noexcept
 {
-    Svf f1 = formantFilter1, f2 = formantFilter2, f3 = formantFilter3;
+    SvfFolded f1 (formantFilter1), f2 (formantFilter2), f3 (formantFilter3);
     for (int n = 0; n < length; ++n)
     {
         const float osc = samples[n];
@@ -328,9 +406,9 @@ void TavoVoice::formants (float* samples, int length) noexcept
         f3.process (osc);
         samples[n] = formantGain * (f1.normalisedBand() + f2.normalisedBand() + f3.normalisedBand());
     }
-    formantFilter1 = f1;
-    formantFilter2 = f2;
-    formantFilter3 = f3;
+    f1.store (formantFilter1);
+    f2.store (formantFilter2);
+    f3.store (formantFilter3);
 }
 
 // Adds the first `ticks` samples at their envelope levels and the gain into

@@ -113,7 +113,10 @@ struct TavoVoice
 
 private:
     void updateControl (int i, const TavoState& state, float sampleRate, const WaveBank& bank) noexcept;
-    template <bool crossfaded, bool noisy>
+    template <typename Oscillators>
+    int stretchWith (float* samples, float* levels, int length, const float* noise, float amount,
+                     float* noiseOut) noexcept;
+    template <typename Oscillators, bool crossfaded, bool noisy>
     int runStretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut) noexcept;
     void formants (float* samples, int length) noexcept;
     bool applyLevel (float* out, const float* samples, const float* levels, int ticks) noexcept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Octet.h"
 #include "Quad.h"
 
 #include <array>
@@ -42,6 +43,18 @@ struct WaveBank
         const auto pairs = loadNeighbours (levelTable + offsets[0], levelTable + offsets[1], levelTable + offsets[2],
                                            levelTable + offsets[3]);
         return pairs.first + frac * (pairs.second - pairs.first);
+    }
+
+    // Eight lanes as interpolateLanes reads four, into `out`.
+    static void interpolateLanes (const float* levelTable, const uint32_t (&offsets)[8], const Octet& frac,
+                                  Octet& out) noexcept
+    {
+        const float* const from[8] = { levelTable + offsets[0], levelTable + offsets[1], levelTable + offsets[2],
+                                       levelTable + offsets[3], levelTable + offsets[4], levelTable + offsets[5],
+                                       levelTable + offsets[6], levelTable + offsets[7] };
+        Octet first, second;
+        loadNeighbours (from, first, second);
+        out = first + frac * (second - first);
     }
 
     struct LevelChoice

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Quad.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace Dulo
+{
+// Eight lanes in GCC and Clang vector extensions: one AVX register where
+// the function is built for AVX2, two SSE or NEON registers elsewhere. Each
+// arithmetic operation works lane by lane as the scalar operation would,
+// as Quad's do, so eight lanes give a scalar form's values bit for bit
+// however they are built. Values of these types stay inside inline
+// functions and pass by reference, so no call's ABI depends on AVX.
+using Octet = float __attribute__ ((vector_size (32)));
+using OctetInts = int32_t __attribute__ ((vector_size (32)));
+
+inline void loadOctet (Octet& o, const float* p) noexcept
+{
+    std::memcpy (&o, p, sizeof o);
+}
+
+inline void storeOctet (float* p, const Octet& o) noexcept
+{
+    std::memcpy (p, &o, sizeof o);
+}
+
+// Lanes of non-negative values (each in the integers' range) split into
+// their whole parts, stored to memory to be read back one by one (as
+// storeLanes does for four), and their fractions.
+inline void splitLanes (const Octet& x, uint32_t (&whole)[8], Octet& fraction) noexcept
+{
+    const OctetInts truncated = __builtin_convertvector(x, OctetInts);
+    std::memcpy (whole, &truncated, sizeof (whole));
+    // clang-format off
+    asm ("" : "+m" (whole));
+    // clang-format on
+    fraction = x - __builtin_convertvector(truncated, Octet);
+}
+
+// Eight neighbour pairs, from[k][0] and from[k][1], each read as one 8-byte
+// load and regrouped into the earlier samples (first) and the later ones
+// (second). The pairs are placed so that the regrouping stays within each
+// half of the register: pairs 0, 1, 4, 5 in one register, 2, 3, 6, 7 in the
+// other.
+inline void loadNeighbours (const float* const (&from)[8], Octet& first, Octet& second) noexcept
+{
+    float a[8], b[8];
+    std::memcpy (a, from[0], 2 * sizeof (float));
+    std::memcpy (a + 2, from[1], 2 * sizeof (float));
+    std::memcpy (a + 4, from[4], 2 * sizeof (float));
+    std::memcpy (a + 6, from[5], 2 * sizeof (float));
+    std::memcpy (b, from[2], 2 * sizeof (float));
+    std::memcpy (b + 2, from[3], 2 * sizeof (float));
+    std::memcpy (b + 4, from[6], 2 * sizeof (float));
+    std::memcpy (b + 6, from[7], 2 * sizeof (float));
+    Octet pa, pb;
+    loadOctet (pa, a);
+    loadOctet (pb, b);
+    first = __builtin_shufflevector (pa, pb, 0, 2, 8, 10, 4, 6, 12, 14);
+    second = __builtin_shufflevector (pa, pb, 1, 3, 9, 11, 5, 7, 13, 15);
+}
+} // namespace Dulo
