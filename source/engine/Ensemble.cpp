@@ -1,4 +1,5 @@
 #include "engine/Ensemble.h"
+#include "engine/TargetClones.h"
 
 #include <algorithm>
 
@@ -54,7 +55,7 @@ void Ensemble::clear() noexcept
             std::fill (shifter.buffer.begin(), shifter.buffer.end(), 0.0f);
 }
 
-void Ensemble::process (const float* in, float* outA, float* outB, int numSamples, float ratioA, float ratioB) noexcept
+DULO_AVX2_CLONES void Ensemble::process (const float* in, float* outA, float* outB, int numSamples, float ratioA, float ratioB) noexcept
 {
     if (! sized())
     {
