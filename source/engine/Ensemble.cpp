@@ -72,7 +72,8 @@ DULO_AVX2_CLONES void Ensemble::process (const float* in, float* outA, float* ou
 
     // The stages in series, the outputs holding each stage's result: a
     // stage's sample depends only on the earlier stages' same sample.
-    GrainLanes::processSeries<3> ({ &stages[0], &stages[1], &stages[2] }, in, in, outA, outB, numSamples);
+    GrainLanes::processSeries<3> ({ &stages[0], &stages[1], &stages[2] }, in, in, outA, outB, numSamples,
+                                  avx2ClonesRun());
 
     for (const auto& lanes : stages)
         lanes.store();

@@ -12,9 +12,53 @@ namespace Dulo
 // arithmetic operation works lane by lane as the scalar operation would,
 // as Quad's do, so eight lanes give a scalar form's values bit for bit
 // however they are built. Values of these types stay inside inline
-// functions and pass by reference, so no call's ABI depends on AVX.
+// functions (passed by value between them, too), so no call's ABI depends
+// on AVX; the build silences GCC's note that their passing would.
 using Octet = float __attribute__ ((vector_size (32)));
 using OctetInts = int32_t __attribute__ ((vector_size (32)));
+
+// Lanes of any width: every lane x (x - 0 is x, -0 too); the lanes toward
+// zero as integers (each lane in the integers' range); integers as floats
+// of that width.
+template <typename Lanes>
+inline Lanes splatLanes (float x) noexcept
+{
+    return x - Lanes {};
+}
+
+template <typename Lanes>
+inline auto truncateLanes (Lanes q) noexcept
+{
+    return __builtin_convertvector(q, decltype (q < q));
+}
+
+template <typename Lanes, typename Ints>
+inline Lanes floatLanes (Ints q) noexcept
+{
+    return __builtin_convertvector(q, Lanes);
+}
+
+// Two Quads as the low and the high half of an Octet, and an Octet's halves.
+inline Octet joinQuads (Quad low, Quad high) noexcept
+{
+    return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+inline QuadInts lowQuad (OctetInts q) noexcept
+{
+    return __builtin_shufflevector (q, q, 0, 1, 2, 3);
+}
+
+inline QuadInts highQuad (OctetInts q) noexcept
+{
+    return __builtin_shufflevector (q, q, 4, 5, 6, 7);
+}
+
+// Of comparison masks of eight lanes: true when some lane is set.
+inline bool anyLane (OctetInts mask) noexcept
+{
+    return anyLane (lowQuad (mask) | highQuad (mask));
+}
 
 inline void loadOctet (Octet& o, const float* p) noexcept
 {
