@@ -44,6 +44,16 @@ inline Octet joinQuads (Quad low, Quad high) noexcept
     return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
+inline Quad lowHalf (Octet q) noexcept
+{
+    return __builtin_shufflevector (q, q, 0, 1, 2, 3);
+}
+
+inline Quad highHalf (Octet q) noexcept
+{
+    return __builtin_shufflevector (q, q, 4, 5, 6, 7);
+}
+
 inline QuadInts lowQuad (OctetInts q) noexcept
 {
     return __builtin_shufflevector (q, q, 0, 1, 2, 3);
@@ -81,6 +91,20 @@ inline void splitLanes (const Octet& x, uint32_t (&whole)[8], Octet& fraction) n
     asm ("" : "+m" (whole));
     // clang-format on
     fraction = x - __builtin_convertvector(truncated, Octet);
+}
+
+// Four registers of eight lanes transposed half by half: lane j of every
+// register's low half in register j's low half, likewise the high halves.
+inline void transposeHalves (Octet& r0, Octet& r1, Octet& r2, Octet& r3) noexcept
+{
+    const Octet t0 = __builtin_shufflevector (r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Octet t1 = __builtin_shufflevector (r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Octet t2 = __builtin_shufflevector (r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Octet t3 = __builtin_shufflevector (r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+    r0 = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    r1 = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    r2 = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    r3 = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
 // Eight neighbour pairs, from[k][0] and from[k][1], each read as one 8-byte

@@ -14,7 +14,7 @@ DULO_AVX2_CLONES void Reverb::processStereo (float* left, float* right, int numS
         for (int i = 0; i < n; ++i)
             s.input[i] = (l[i] + r[i]) * gain;
 
-        runCombsAndAllPasses (s, n);
+        runCombsAndAllPasses (s, n, avx2ClonesRun());
         fill (dryGain, s.dry, n);
         fill (wetGain1, s.wet1, n);
         fill (wetGain2, s.wet2, n);
