@@ -2,6 +2,7 @@
 
 #include "ChainSleep.h"
 #include "DelayTap.h"
+#include "Quad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,10 @@ namespace Dulo
 // one delay, which follows its target (held to [1, N - 2] samples) through a
 // 50 ms one-pole smoother, so a delay change bends the repeats' pitch. Each
 // line is read with linear interpolation and written with its input plus
-// feedback times that read; the output is dry * in + wet * read.
+// feedback times that read; the output is dry * in + wet * read. Once the
+// delay stands still the pass goes in stretches shorter than it, whose reads
+// therefore see none of their writes: a stretch's reads first, four
+// samples' taps in lanes, then its writes.
 struct Echo
 {
     std::vector<float> lineL;
@@ -64,6 +68,12 @@ struct Echo
             if (++index == size)
                 index = 0;
         }
+        const int longest = std::min (maxStretch, (int) delay - 2);
+        for (int count = 0; longest >= 4 && i < numSamples; i += count)
+        {
+            count = std::min (longest, numSamples - i);
+            runStretch (left + i, right + i, count, delay, index, feedback, dry, wet);
+        }
         for (; i < numSamples; ++i)
         {
             tapBoth (left[i], right[i], DelayTap (index, delay, size), index, feedback, dry, wet);
@@ -102,6 +112,65 @@ struct Echo
     }
 
 private:
+    static constexpr int maxStretch = 64;
+
+    // count samples (fewer than the delay less one) at a standing delay:
+    // every read, then every write and output.
+    void runStretch (float* left, float* right, int count, float delay, int32_t& index, float feedback, float dry,
+                     float wet) noexcept
+    {
+        const auto size = (int32_t) lineL.size();
+        float readL[maxStretch], readR[maxStretch];
+        int k = 0;
+        for (; k + 4 <= count; k += 4)
+            readLanes (readL + k, readR + k, index + k, delay);
+        for (; k < count; ++k)
+        {
+            const int32_t at = index + k >= size ? index + k - size : index + k;
+            const DelayTap tap (at, delay, size);
+            readL[k] = tap.read (lineL);
+            readR[k] = tap.read (lineR);
+        }
+
+        float* l = lineL.data();
+        float* r = lineR.data();
+        for (k = 0; k < count; ++k)
+        {
+            l[index] = left[k] + feedback * readL[k];
+            r[index] = right[k] + feedback * readR[k];
+            left[k] = dry * left[k] + wet * readL[k];
+            right[k] = dry * right[k] + wet * readR[k];
+            if (++index == size)
+                index = 0;
+        }
+    }
+
+    // The taps of four samples from write position `from` (which may have
+    // passed the line's end) in lanes, each lane DelayTap's operations.
+    void readLanes (float* readL, float* readR, int32_t from, float delay) const noexcept
+    {
+        const auto size = (int32_t) lineL.size();
+        QuadInts at = splatInts (from) + QuadInts { 0, 1, 2, 3 };
+        at = at - (splatInts (size) & (at >= size));
+        Quad r = toFloats (at) - delay;
+        r = r + (Quad) ((QuadInts) splat ((float) size) & (r < 0.0f));
+        QuadInts i0 = truncateToInts (r);
+        const Quad frac = r - toFloats (i0);
+        i0 = i0 - (splatInts (size) & (i0 >= size));
+        QuadInts i1 = i0 + 1;
+        i1 = i1 & ~(i1 >= size);
+
+        uint32_t first[4], second[4];
+        storeLanes (i0, first);
+        storeLanes (i1, second);
+        const Quad aL { lineL[first[0]], lineL[first[1]], lineL[first[2]], lineL[first[3]] };
+        const Quad bL { lineL[second[0]], lineL[second[1]], lineL[second[2]], lineL[second[3]] };
+        const Quad aR { lineR[first[0]], lineR[first[1]], lineR[first[2]], lineR[first[3]] };
+        const Quad bR { lineR[second[0]], lineR[second[1]], lineR[second[2]], lineR[second[3]] };
+        storeQuad (readL, aL + frac * (bL - aL));
+        storeQuad (readR, aR + frac * (bR - aR));
+    }
+
     // The delay's one-pole glide towards its target.
     struct Glide
     {

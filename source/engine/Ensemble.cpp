@@ -1,4 +1,5 @@
 #include "engine/Ensemble.h"
+#include "engine/TargetClones.h"
 
 #include <algorithm>
 
@@ -54,7 +55,7 @@ void Ensemble::clear() noexcept
             std::fill (shifter.buffer.begin(), shifter.buffer.end(), 0.0f);
 }
 
-void Ensemble::process (const float* in, float* outA, float* outB, int numSamples, float ratioA, float ratioB) noexcept
+DULO_AVX2_CLONES void Ensemble::process (const float* in, float* outA, float* outB, int numSamples, float ratioA, float ratioB) noexcept
 {
     if (! sized())
     {
@@ -71,7 +72,8 @@ void Ensemble::process (const float* in, float* outA, float* outB, int numSample
 
     // The stages in series, the outputs holding each stage's result: a
     // stage's sample depends only on the earlier stages' same sample.
-    GrainLanes::processSeries<3> ({ &stages[0], &stages[1], &stages[2] }, in, in, outA, outB, numSamples);
+    GrainLanes::processSeries<3> ({ &stages[0], &stages[1], &stages[2] }, in, in, outA, outB, numSamples,
+                                  avx2ClonesRun());
 
     for (const auto& lanes : stages)
         lanes.store();

@@ -2,6 +2,7 @@
 
 #include "ChainSleep.h"
 #include "PhaseJump.h"
+#include "Octet.h"
 #include "Quad.h"
 #include "Sine.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Dulo
@@ -51,7 +53,9 @@ struct GrainShifter
 // interpolation in lanes, each lane doing the operations of a lone shifter
 // in its order, so it computes the same values. Over a stretch it goes chunk
 // by chunk: every sample's tap positions (which depend on the phases and
-// the write position alone), then the chunk's inputs written into the lines
+// the write position alone; in the AVX2 build two samples' taps worked out
+// together as the halves of eight lanes, after the phases have been stepped
+// one sample at a time), then the chunk's inputs written into the lines
 // (no read of the chunk reaches back to a place a later write of it
 // overwrites), then the reads, each neighbour pair as one load; the few
 // samples where some pair wraps past the line's end are read again pair by
@@ -65,7 +69,9 @@ struct GrainLanes
           writeIndex (shiftersToRun[0]->writeIndex),
           size ((int32_t) shiftersToRun[0]->buffer.size()),
           chunkLength (std::clamp (size - shiftersToRun[0]->grainLength - 2, 1, maxChunk)),
-          len ((float) shiftersToRun[0]->grainLength)
+          len ((float) shiftersToRun[0]->grainLength),
+          lineSizes (splatLanes<Octet> ((float) size)),
+          beforeLast (OctetInts {} + (size - 2))
     {
         for (size_t k = 0; k < 4; ++k)
         {
@@ -80,17 +86,19 @@ struct GrainLanes
     // outB[n] of lanes 2 and 3. Each output may be its input (same n).
     void processPairs (const float* inA, const float* inB, float* outA, float* outB, int numSamples) noexcept
     {
-        processSeries<1> ({ this }, inA, inB, outA, outB, numSamples);
+        processSeries<1> ({ this }, inA, inB, outA, outB, numSamples, false);
     }
 
     // Stages in series over a stretch, as processPairs would run them one
     // after the other: the first on inA and inB, each later one on the
     // outputs, which hold the last stage's result. Chunk by chunk, every
     // stage's taps located together (their phases' steps independent, so
-    // they overlap), then stage by stage the writes and reads.
+    // they overlap), then stage by stage the writes and reads. inPairs
+    // locates two samples at a time in eight lanes, which pays where they
+    // are one register (avx2ClonesRun()) and costs much where they are not.
     template <size_t numStages>
     static void processSeries (const std::array<GrainLanes*, numStages>& stages, const float* inA, const float* inB,
-                               float* outA, float* outB, int numSamples) noexcept
+                               float* outA, float* outB, int numSamples, bool inPairs) noexcept
     {
         int chunkLength = maxChunk;
         for (const auto* stage : stages)
@@ -100,7 +108,7 @@ struct GrainLanes
         {
             const int count = std::min (chunkLength, numSamples - start);
             std::array<Chunk, numStages> chunks;
-            locateChunks (stages, chunks, count);
+            locateChunks (stages, chunks, count, inPairs);
             for (size_t s = 0; s < numStages; ++s)
             {
                 auto& stage = *stages[s];
@@ -126,13 +134,16 @@ struct GrainLanes
 private:
     static constexpr int maxChunk = 64;
 
-    // One sample's taps: the first one's window weight, and per tap the
-    // whole part of its read position (the line's size where that rounded
-    // up to it) and the fraction towards the next sample.
+    // One sample's taps (Quad lanes) or two samples' (Octet lanes, the later
+    // sample in the high half): the first one's window weight, and per tap
+    // the whole part of its read position (the line's size where that
+    // rounded up to it) and the fraction towards the next sample.
+    template <typename Lanes>
     struct Taps
     {
-        Quad window, fraction1, fraction2;
-        QuadInts whole1, whole2;
+        using Ints = decltype (Lanes {} < Lanes {});
+        Lanes window, fraction1, fraction2;
+        Ints whole1, whole2;
     };
 
     // A sample where some pair wraps past the line's end, its whole parts.
@@ -143,12 +154,46 @@ private:
     };
 
     // A chunk's taps, each whole part lowered by two where its pair wraps,
-    // and the samples where some pair does.
+    // a sample's values at its index in each array, and the samples where
+    // some pair does.
     struct Chunk
     {
-        std::array<Taps, (size_t) maxChunk> taps;
+        std::array<Quad, (size_t) maxChunk> window, fraction1, fraction2;
+        std::array<QuadInts, (size_t) maxChunk> whole1, whole2;
         std::array<Wrap, (size_t) maxChunk> wraps;
         int numWraps = 0;
+
+        // Sample n's taps, or n's and n + 1's.
+        template <typename Lanes>
+        void put (int n, const Taps<Lanes>& taps) noexcept
+        {
+            const auto i = (size_t) n;
+            std::memcpy (&window[i], &taps.window, sizeof (Lanes));
+            std::memcpy (&fraction1[i], &taps.fraction1, sizeof (Lanes));
+            std::memcpy (&fraction2[i], &taps.fraction2, sizeof (Lanes));
+            std::memcpy (&whole1[i], &taps.whole1, sizeof (Lanes));
+            std::memcpy (&whole2[i], &taps.whole2, sizeof (Lanes));
+        }
+
+        Taps<Quad> at (int n) const noexcept
+        {
+            const auto i = (size_t) n;
+            return { window[i], fraction1[i], fraction2[i], whole1[i], whole2[i] };
+        }
+
+        // Lists sample n where some lane of `wraps` is set; of Octet lanes,
+        // n and n + 1 by their halves.
+        void listWraps (int n, QuadInts wraps, QuadInts whole1, QuadInts whole2) noexcept
+        {
+            if (anyLane (wraps))
+                this->wraps[(size_t) numWraps++] = { n, whole1, whole2 };
+        }
+
+        void listWraps (int n, OctetInts wraps, OctetInts whole1, OctetInts whole2) noexcept
+        {
+            listWraps (n, lowQuad (wraps), lowQuad (whole1), lowQuad (whole2));
+            listWraps (n + 1, highQuad (wraps), highQuad (whole1), highQuad (whole2));
+        }
     };
 
     std::array<GrainShifter*, 4> shifters;
@@ -160,6 +205,9 @@ private:
     // never reach a place its earlier samples still read.
     int chunkLength;
     float len;
+    // Every lane the line's size, and the index before its last sample.
+    Octet lineSizes;
+    OctetInts beforeLast;
     Quad phase {}, step {};
 
     // p + step wrapped into range: -1 added where it reached 1, 1 where it
@@ -175,27 +223,40 @@ private:
     // Both taps at phase p1 with the write position at `position`: the
     // second tap half a cycle on, p1 + 0.5 or p1 - 0.5 (-0.5 with its sign
     // flipped where p1 + 0.5 < 1), the window sin^2 (pi p1).
-    Taps locate (Quad p1, Quad position) const noexcept
+    template <typename Lanes>
+    Taps<Lanes> locate (Lanes p1, Lanes position) const noexcept
     {
-        const QuadInts below = (p1 + 0.5f) < 1.0f;
-        const Quad p2 = p1 + (Quad) ((QuadInts) splat (-0.5f) ^ (below & (QuadInts) splat (-0.0f)));
-        const Quad w = sinPi (p1);
+        using Ints = typename Taps<Lanes>::Ints;
+        const Ints below = (p1 + 0.5f) < 1.0f;
+        const Lanes p2 = p1 + (Lanes) ((Ints) splatLanes<Lanes> (-0.5f) ^ (below & (Ints) splatLanes<Lanes> (-0.0f)));
+        const Lanes w = sinPi (p1);
 
-        Taps taps;
+        Taps<Lanes> taps;
         taps.window = w * w;
         taps.whole1 = tapIndex (p1, position, taps.fraction1);
         taps.whole2 = tapIndex (p2, position, taps.fraction2);
         return taps;
     }
 
+    // The first lanes of eight, as many as Lanes has.
+    template <typename Lanes, typename Wide>
+    static Lanes leading (const Wide& wide) noexcept
+    {
+        Lanes lanes;
+        std::memcpy (&lanes, &wide, sizeof (Lanes));
+        return lanes;
+    }
+
     // The read position p * len + 1 samples behind `position`, wrapped into
     // the line; returns its whole part and sets the fraction.
-    QuadInts tapIndex (Quad p, Quad position, Quad& fraction) const noexcept
+    template <typename Lanes>
+    auto tapIndex (Lanes p, Lanes position, Lanes& fraction) const noexcept
     {
-        Quad r = position - (p * len + 1.0f);
-        r = r + (Quad) ((QuadInts) splat ((float) size) & (r < 0.0f));
-        const QuadInts whole = truncateToInts (r);
-        fraction = r - toFloats (whole);
+        using Ints = typename Taps<Lanes>::Ints;
+        Lanes r = position - (p * len + 1.0f);
+        r = r + (Lanes) ((Ints) leading<Lanes> (lineSizes) & (r < 0.0f));
+        const Ints whole = truncateLanes (r);
+        fraction = r - floatLanes<Lanes> (whole);
         return whole;
     }
 
@@ -221,7 +282,7 @@ private:
     }
 
     // Each tap interpolated between its pair, then the windowed crossfade.
-    static Quad mix (const Taps& taps, NeighbourLanes pairs1, NeighbourLanes pairs2) noexcept
+    static Quad mix (const Taps<Quad>& taps, NeighbourLanes pairs1, NeighbourLanes pairs2) noexcept
     {
         const Quad tap1 = interpolate (pairs1, taps.fraction1);
         const Quad tap2 = interpolate (pairs2, taps.fraction2);
@@ -259,38 +320,55 @@ private:
         int32_t at;
     };
 
-    // Every stage's taps over the chunk, advancing the phases, a sample of
-    // every stage at a time.
+    // Every stage's taps over the chunk, advancing the phases, a sample (or
+    // in pairs, two samples, then the odd one left) of every stage at a time.
     template <size_t numStages>
     static void locateChunks (const std::array<GrainLanes*, numStages>& stages, std::array<Chunk, numStages>& chunks,
-                              int count) noexcept
+                              int count, bool inPairs) noexcept
     {
         std::array<Cursor, numStages> cursors;
         for (size_t s = 0; s < numStages; ++s)
             cursors[s] = { stages[s]->phase, splat ((float) stages[s]->writeIndex), stages[s]->writeIndex };
-        for (int n = 0; n < count; ++n)
+        int n = inPairs ? locatePairs (stages, chunks, cursors, count) : 0;
+        for (; n < count; ++n)
             for (size_t s = 0; s < numStages; ++s)
                 stages[s]->locateSample (chunks[s], n, cursors[s]);
         for (size_t s = 0; s < numStages; ++s)
             stages[s]->phase = cursors[s].p;
     }
 
-    // Sample n's taps, then the cursor a sample on; where a pair wraps (its
-    // whole part the line's last sample or its size) the sample is listed
-    // and the whole part lowered by two, so a plain pair load stays in the
-    // line.
+    // The chunk's samples two at a time, as far as they go in pairs;
+    // returns the samples located.
+    template <size_t numStages>
+    static int locatePairs (const std::array<GrainLanes*, numStages>& stages, std::array<Chunk, numStages>& chunks,
+                            std::array<Cursor, numStages>& cursors, int count) noexcept
+    {
+        int n = 0;
+        for (; n + 2 <= count; n += 2)
+#pragma GCC unroll 4
+            for (size_t s = 0; s < numStages; ++s)
+                stages[s]->locatePair (chunks[s], n, cursors[s]);
+        return n;
+    }
+
+    // Sample n's taps, then the cursor a sample on.
     void locateSample (Chunk& chunk, int n, Cursor& cursor) const noexcept
     {
-        const QuadInts beforeLast = splatInts (size - 2);
-        auto taps = locate (cursor.p, cursor.position);
-        const QuadInts wraps1 = taps.whole1 > beforeLast;
-        const QuadInts wraps2 = taps.whole2 > beforeLast;
-        if (anyLane (wraps1 | wraps2))
-            chunk.wraps[(size_t) chunk.numWraps++] = { n, taps.whole1, taps.whole2 };
+        place (chunk, n, locate (cursor.p, cursor.position));
+        moveOn (cursor);
+    }
 
-        taps.whole1 = taps.whole1 - (wraps1 & 2);
-        taps.whole2 = taps.whole2 - (wraps2 & 2);
-        chunk.taps[(size_t) n] = taps;
+    // Sample n's and n + 1's taps, then the cursor two samples on.
+    void locatePair (Chunk& chunk, int n, Cursor& cursor) const noexcept
+    {
+        const Cursor first = cursor;
+        moveOn (cursor);
+        place (chunk, n, locate (joinQuads (first.p, cursor.p), joinQuads (first.position, cursor.position)));
+        moveOn (cursor);
+    }
+
+    void moveOn (Cursor& cursor) const noexcept
+    {
         cursor.p = advance (cursor.p);
         cursor.position = cursor.position + 1.0f;
         if (++cursor.at == size)
@@ -300,20 +378,38 @@ private:
         }
     }
 
+    // Puts taps into the chunk at sample n; where a pair wraps (its whole
+    // part the line's last sample or its size) the sample is listed and the
+    // whole part lowered by two, so a plain pair load stays in the line.
+    template <typename Lanes>
+    void place (Chunk& chunk, int n, Taps<Lanes> taps) const noexcept
+    {
+        using Ints = typename Taps<Lanes>::Ints;
+        const Ints last = leading<Ints> (beforeLast);
+        const Ints wraps1 = taps.whole1 > last;
+        const Ints wraps2 = taps.whole2 > last;
+        if (anyLane (wraps1 | wraps2))
+            chunk.listWraps (n, wraps1 | wraps2, taps.whole1, taps.whole2);
+
+        taps.whole1 = taps.whole1 - (wraps1 & 2);
+        taps.whole2 = taps.whole2 - (wraps2 & 2);
+        chunk.put (n, taps);
+    }
+
     // The chunk's reads and crossfades, every sample as if no pair wrapped,
     // then the listed samples again with their true pairs.
     void readChunk (Chunk& chunk, float* outA, float* outB, int count) const noexcept
     {
         for (int n = 0; n < count; ++n)
         {
-            const auto& taps = chunk.taps[(size_t) n];
+            const auto taps = chunk.at (n);
             emit (mix (taps, readAdjacent (taps.whole1), readAdjacent (taps.whole2)), outA + n, outB + n);
         }
 
         for (int i = 0; i < chunk.numWraps; ++i)
         {
             const auto& wrap = chunk.wraps[(size_t) i];
-            const auto& taps = chunk.taps[(size_t) wrap.n];
+            const auto taps = chunk.at (wrap.n);
             emit (mix (taps, readWrapping (wrap.whole1), readWrapping (wrap.whole2)), outA + wrap.n, outB + wrap.n);
         }
     }

@@ -12,9 +12,63 @@ namespace Dulo
 // arithmetic operation works lane by lane as the scalar operation would,
 // as Quad's do, so eight lanes give a scalar form's values bit for bit
 // however they are built. Values of these types stay inside inline
-// functions and pass by reference, so no call's ABI depends on AVX.
+// functions (passed by value between them, too), so no call's ABI depends
+// on AVX; the build silences GCC's note that their passing would.
 using Octet = float __attribute__ ((vector_size (32)));
 using OctetInts = int32_t __attribute__ ((vector_size (32)));
+
+// Lanes of any width: every lane x (x - 0 is x, -0 too); the lanes toward
+// zero as integers (each lane in the integers' range); integers as floats
+// of that width.
+template <typename Lanes>
+inline Lanes splatLanes (float x) noexcept
+{
+    return x - Lanes {};
+}
+
+template <typename Lanes>
+inline auto truncateLanes (Lanes q) noexcept
+{
+    return __builtin_convertvector(q, decltype (q < q));
+}
+
+template <typename Lanes, typename Ints>
+inline Lanes floatLanes (Ints q) noexcept
+{
+    return __builtin_convertvector(q, Lanes);
+}
+
+// Two Quads as the low and the high half of an Octet, and an Octet's halves.
+inline Octet joinQuads (Quad low, Quad high) noexcept
+{
+    return __builtin_shufflevector (low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+inline Quad lowHalf (Octet q) noexcept
+{
+    return __builtin_shufflevector (q, q, 0, 1, 2, 3);
+}
+
+inline Quad highHalf (Octet q) noexcept
+{
+    return __builtin_shufflevector (q, q, 4, 5, 6, 7);
+}
+
+inline QuadInts lowQuad (OctetInts q) noexcept
+{
+    return __builtin_shufflevector (q, q, 0, 1, 2, 3);
+}
+
+inline QuadInts highQuad (OctetInts q) noexcept
+{
+    return __builtin_shufflevector (q, q, 4, 5, 6, 7);
+}
+
+// Of comparison masks of eight lanes: true when some lane is set.
+inline bool anyLane (OctetInts mask) noexcept
+{
+    return anyLane (lowQuad (mask) | highQuad (mask));
+}
 
 inline void loadOctet (Octet& o, const float* p) noexcept
 {
@@ -37,6 +91,20 @@ inline void splitLanes (const Octet& x, uint32_t (&whole)[8], Octet& fraction) n
     asm ("" : "+m" (whole));
     // clang-format on
     fraction = x - __builtin_convertvector(truncated, Octet);
+}
+
+// Four registers of eight lanes transposed half by half: lane j of every
+// register's low half in register j's low half, likewise the high halves.
+inline void transposeHalves (Octet& r0, Octet& r1, Octet& r2, Octet& r3) noexcept
+{
+    const Octet t0 = __builtin_shufflevector (r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Octet t1 = __builtin_shufflevector (r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Octet t2 = __builtin_shufflevector (r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Octet t3 = __builtin_shufflevector (r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+    r0 = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    r1 = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    r2 = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    r3 = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
 // Eight neighbour pairs, from[k][0] and from[k][1], each read as one 8-byte

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChainSleep.h"
+#include "Octet.h"
 #include "Quad.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -17,7 +18,11 @@ namespace Dulo
 // series all-passes; gains, damping and feedback glide over 10 ms. It runs a
 // stage at a time over up to 256 samples: a channel's combs as two 4-wide
 // lanes over stretches where no line wraps, then each all-pass over the
-// stretch; the smoothed values are only stepped while they move.
+// stretch; the smoothed values are only stepped while they move. In the
+// AVX2 build, while damping and feedback stand still, both channels' combs
+// run side by side in two eight-lane registers (their two feedback loops
+// at once), each channel alone over the samples where one of its lines
+// wraps.
 class Reverb
 {
 public:
@@ -100,30 +105,8 @@ public:
         return largest;
     }
 
-    void processStereo (float* left, float* right, int numSamples) noexcept
-    {
-        for (int start = 0; start < numSamples; start += chunk)
-        {
-            const int n = std::min (chunk, numSamples - start);
-            float* l = left + start;
-            float* r = right + start;
-            Stretch s;
-            for (int i = 0; i < n; ++i)
-                s.input[i] = (l[i] + r[i]) * gain;
-
-            runCombsAndAllPasses (s, n);
-            fill (dryGain, s.dry, n);
-            fill (wetGain1, s.wet1, n);
-            fill (wetGain2, s.wet2, n);
-            for (int i = 0; i < n; ++i)
-            {
-                const float outL = s.out[0][i];
-                const float outR = s.out[1][i];
-                l[i] = outL * s.wet1[i] + outR * s.wet2[i] + l[i] * s.dry[i];
-                r[i] = outR * s.wet1[i] + outL * s.wet2[i] + r[i] * s.dry[i];
-            }
-        }
-    }
+    // Built for AVX2 beside the baseline (TargetClones.h).
+    void processStereo (float* left, float* right, int numSamples) noexcept;
 
 private:
     static constexpr int numCombs = 8;
@@ -207,14 +190,18 @@ private:
             out[i] = value.getNextValue();
     }
 
-    void runCombsAndAllPasses (Stretch& s, int n) noexcept
+    // bothChannels: the combs side by side (avx2ClonesRun()) where they may.
+    void runCombsAndAllPasses (Stretch& s, int n, bool bothChannels) noexcept
     {
         const bool gliding = damping.isSmoothing() || feedback.isSmoothing();
         fill (damping, s.damp, n);
         fill (feedback, s.feedback, n);
+        const bool sideBySide = bothChannels && ! gliding;
+        if (sideBySide)
+            runBothCombs (s, n);
         for (int c = 0; c < 2; ++c)
         {
-            for (int done = 0; done < n;)
+            for (int done = 0; done < n && ! sideBySide;)
                 done += gliding ? runCombs<true> (combs[c], s, s.out[c], done, n - done)
                                 : runCombs<false> (combs[c], s, s.out[c], done, n - done);
 
@@ -327,6 +314,99 @@ private:
                     storeQuad (at[4 * g + k] + i, quad[k]);
             }
         }
+        return quads;
+    }
+
+    // Both channels' combs over the stretch while damping and feedback stand
+    // still: side by side four samples at a time while no line wraps, each
+    // channel alone over the next four samples where one does.
+    void runBothCombs (Stretch& s, int n) noexcept
+    {
+        for (int done = 0; done < n;)
+        {
+            done += runCombOcts (s, done, n - done);
+            const int m = std::min (4, n - done);
+            for (int c = 0; c < numChannels; ++c)
+                for (int d = 0; d < m;)
+                    d += runCombs<false> (combs[c], s, s.out[c], done + d, m - d);
+            done += m;
+        }
+    }
+
+    // runCombQuads for both channels at once: each register holds four
+    // combs of the left channel in its low half and the same four of the
+    // right in its high half. From sample `from` until some line of either
+    // channel would wrap within four samples; returns the samples done, a
+    // multiple of four.
+    int runCombOcts (Stretch& s, int from, int count) noexcept
+    {
+        int run = count;
+        float* at[numChannels][numCombs];
+        for (int c = 0; c < numChannels; ++c)
+        {
+            for (int j = 0; j < numCombs; ++j)
+            {
+                at[c][j] = combs[c][j].buffer.data() + combs[c][j].index;
+                run = std::min (run, combs[c][j].size() - combs[c][j].index);
+            }
+        }
+        const int quads = run & ~3;
+        if (quads == 0)
+            return 0;
+
+        const auto lasts = [this] (int first) {
+            const auto& l = combs[0];
+            const auto& r = combs[1];
+            return Octet { l[first].last, l[first + 1].last, l[first + 2].last, l[first + 3].last,
+                           r[first].last, r[first + 1].last, r[first + 2].last, r[first + 3].last };
+        };
+        Octet last[2] = { lasts (0), lasts (4) };
+        const Octet damp = splatLanes<Octet> (s.damp[from]);
+        const Octet undamped = splatLanes<Octet> (1.0f - s.damp[from]);
+        const Octet gainBack = splatLanes<Octet> (s.feedback[from]);
+        const float* input = s.input + from;
+
+        for (int i = 0; i < quads; i += 4)
+        {
+            Octet v[numCombs];
+            for (int j = 0; j < numCombs; ++j)
+                v[j] = joinQuads (loadQuad (at[0][j] + i), loadQuad (at[1][j] + i));
+
+            Octet sum {};
+            for (int j = 0; j < numCombs; ++j)
+                sum = sum + v[j];
+            storeQuad (s.out[0] + from + i, lowHalf (sum));
+            storeQuad (s.out[1] + from + i, highHalf (sum));
+
+            for (int g = 0; g < 2; ++g)
+            {
+                Octet* quad = v + 4 * g;
+                transposeHalves (quad[0], quad[1], quad[2], quad[3]);
+                for (int k = 0; k < 4; ++k)
+                {
+                    last[g] = undenormalise (quad[k] * undamped + last[g] * damp);
+                    quad[k] = undenormalise (splatLanes<Octet> (input[i + k]) + last[g] * gainBack);
+                }
+                transposeHalves (quad[0], quad[1], quad[2], quad[3]);
+                for (int k = 0; k < 4; ++k)
+                {
+                    storeQuad (at[0][4 * g + k] + i, lowHalf (quad[k]));
+                    storeQuad (at[1][4 * g + k] + i, highHalf (quad[k]));
+                }
+            }
+        }
+
+        for (int g = 0; g < 2; ++g)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                combs[0][4 * g + k].last = last[g][k];
+                combs[1][4 * g + k].last = last[g][4 + k];
+            }
+        }
+        for (auto& bank : combs)
+            for (auto& comb : bank)
+                comb.advance (quads);
         return quads;
     }
 

@@ -12,7 +12,9 @@
 // with Clang, whose version 14 leaves a cloned member function's ifunc
 // unresolved at link time, and under ThreadSanitizer, whose instrumented
 // resolver would run before its runtime is up, the function is built once,
-// as written.
+// as written. A build that defines the macro empty (-DDULO_AVX2_CLONES=)
+// has the baseline alone, which is how the baseline runs on a machine with
+// AVX2: the loader, and valgrind's, pick AVX2.
 //
 // avx2ClonesRun() says whether the loader picked the AVX2 builds (it asks
 // the processor as the loader does): code under DULO_AVX2_CLONES may then
@@ -21,7 +23,8 @@
 // Where the function is built once, it is false.
 namespace Dulo
 {
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
+#if ! defined(DULO_AVX2_CLONES) && defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) \
+    && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
 #define DULO_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default"), flatten))
 
 inline bool avx2ClonesRun() noexcept
@@ -29,7 +32,9 @@ inline bool avx2ClonesRun() noexcept
     return __builtin_cpu_supports ("avx2");
 }
 #else
+#ifndef DULO_AVX2_CLONES
 #define DULO_AVX2_CLONES
+#endif
 
 inline bool avx2ClonesRun() noexcept
 {

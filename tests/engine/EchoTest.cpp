@@ -229,7 +229,8 @@ struct PlainEcho
 
 // Blocks of odd sizes through delay changes that glide and then settle (the
 // delay standing still over whole blocks) give the plain law's output bit
-// for bit.
+// for bit; the shortest delays leave stretches of under four samples, or
+// none at all.
 TEST (Echo, EqualsThePlainLawThroughGlidesAndSettledStretches)
 {
     Echo echo;
@@ -238,7 +239,7 @@ TEST (Echo, EqualsThePlainLawThroughGlidesAndSettledStretches)
     juce::Random random (11);
     const int blockSizes[] = { 1, 7, 256, 333, 64 };
     int block = 0;
-    for (const float seconds : { 0.3f, 0.31f, 1.7f, 0.02f })
+    for (const float seconds : { 0.3f, 0.31f, 1.7f, 0.02f, 0.0001f, 0.00015f, 0.00002f })
     {
         for (int done = 0; done < 2 * 48000;)
         {
