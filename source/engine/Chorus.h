@@ -217,25 +217,10 @@ private:
         return std::max ((int) shortest - 2, 1);
     }
 
-    // Four taps in lanes: DelayTap's steps from write positions at and
-    // delays, the eight line values read one by one.
+    // Four taps in lanes from write positions at and delays.
     Quad readTaps (QuadInts at, Quad delay) const noexcept
     {
-        const auto size = (int32_t) line.size();
-        Quad r = toFloats (at) - delay;
-        r = r + (Quad) ((QuadInts) splat ((float) size) & (r < 0.0f));
-        QuadInts i0 = truncateToInts (r);
-        const Quad frac = r - toFloats (i0);
-        i0 = i0 - (splatInts (size) & (i0 >= size));
-        QuadInts i1 = i0 + 1;
-        i1 = i1 & (i1 < size);
-
-        uint32_t lo[4], hi[4];
-        storeLanes (i0, lo);
-        storeLanes (i1, hi);
-        const Quad a { line[lo[0]], line[lo[1]], line[lo[2]], line[lo[3]] };
-        const Quad b { line[hi[0]], line[hi[1]], line[hi[2]], line[hi[3]] };
-        return a + frac * (b - a);
+        return DelayTapLanes (at, delay, (int32_t) line.size()).read (line);
     }
 
     // Samples from to to - 1 of a stretch into out onwards: in + tanh

@@ -152,23 +152,9 @@ private:
         const auto size = (int32_t) lineL.size();
         QuadInts at = splatInts (from) + QuadInts { 0, 1, 2, 3 };
         at = at - (splatInts (size) & (at >= size));
-        Quad r = toFloats (at) - delay;
-        r = r + (Quad) ((QuadInts) splat ((float) size) & (r < 0.0f));
-        QuadInts i0 = truncateToInts (r);
-        const Quad frac = r - toFloats (i0);
-        i0 = i0 - (splatInts (size) & (i0 >= size));
-        QuadInts i1 = i0 + 1;
-        i1 = i1 & ~(i1 >= size);
-
-        uint32_t first[4], second[4];
-        storeLanes (i0, first);
-        storeLanes (i1, second);
-        const Quad aL { lineL[first[0]], lineL[first[1]], lineL[first[2]], lineL[first[3]] };
-        const Quad bL { lineL[second[0]], lineL[second[1]], lineL[second[2]], lineL[second[3]] };
-        const Quad aR { lineR[first[0]], lineR[first[1]], lineR[first[2]], lineR[first[3]] };
-        const Quad bR { lineR[second[0]], lineR[second[1]], lineR[second[2]], lineR[second[3]] };
-        storeQuad (readL, aL + frac * (bL - aL));
-        storeQuad (readR, aR + frac * (bR - aR));
+        const DelayTapLanes taps (at, splat (delay), size);
+        storeQuad (readL, taps.read (lineL));
+        storeQuad (readR, taps.read (lineR));
     }
 
     // The delay's one-pole glide towards its target.
