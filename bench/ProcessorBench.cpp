@@ -28,16 +28,36 @@ void reportPerAudioSecond (benchmark::State& state, int block = blockSize)
         (double) block / sampleRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The plug-in prepared at 48 kHz for blocks of `block` samples, with a
+// stereo block and a MIDI buffer to play it.
+struct Plugin
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    DuloProcessor p;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+
+    explicit Plugin (int block) : buffer (2, block)
+    {
+        p.setRateAndBufferSizeDetails (sampleRate, block);
+        p.prepareToPlay (sampleRate, block);
+    }
+
+    void play()
+    {
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+};
+
 // The whole plug-in at 48 kHz in blocks of `block` samples, `keys` keys
 // held (48, 50, 52 ..., reaching both engines) and every effect on; with
 // `arpeggiators`, both step over the held keys, else both are off.
 void processor (benchmark::State& state, int keys, bool arpeggiators)
 {
     const int block = (int) state.range (0);
-    juce::ScopedJuceInitialiser_GUI juce;
-    DuloProcessor p;
-    p.setRateAndBufferSizeDetails (sampleRate, block);
-    p.prepareToPlay (sampleRate, block);
+    Plugin plugin (block);
+    auto& p = plugin.p;
     setRole (p, Dulo::Role::Osc2ChorusOn, 10.0f);
     setRole (p, Dulo::Role::Osc1NoiseAmt, 1.0f);
     setRole (p, Dulo::Role::Osc1Sustain, 10.0f);
@@ -56,17 +76,12 @@ void processor (benchmark::State& state, int keys, bool arpeggiators)
         setRole (p, Dulo::Role::Arpeg2Direction, 0);
     }
 
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
     for (int k = 0; k < keys; ++k)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 2 * k, 0.8f), 0);
-    p.processBlock (buffer, midi);
+        plugin.midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 2 * k, 0.8f), 0);
+    plugin.play();
 
     for (auto _ : state)
-    {
-        p.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
+        plugin.play();
     reportPerAudioSecond (state, block);
 }
 
@@ -102,19 +117,13 @@ void phrase (benchmark::State& state)
         add (e * eighth + eighth * 4 / 5, juce::MidiMessage::noteOff (1, key));
     }
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    DuloProcessor p;
-    p.setRateAndBufferSizeDetails (sampleRate, block);
-    p.prepareToPlay (sampleRate, block);
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
+    Plugin plugin (block);
     int b = 0;
     for (auto _ : state)
     {
-        midi = blocks[(size_t) b];
+        plugin.midi = blocks[(size_t) b];
         b = (b + 1) % phraseBlocks;
-        p.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        plugin.play();
     }
     reportPerAudioSecond (state, block);
 }
@@ -123,19 +132,11 @@ void phrase (benchmark::State& state)
 // silence, in blocks of `block` samples: what an idle instance costs.
 void idle (benchmark::State& state, int block)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    DuloProcessor p;
-    p.setRateAndBufferSizeDetails (sampleRate, block);
-    p.prepareToPlay (sampleRate, block);
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
+    Plugin plugin (block);
     for (int i = 0; i < (int) sampleRate; i += block)
-        p.processBlock (buffer, midi);
+        plugin.play();
     for (auto _ : state)
-    {
-        p.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
+        plugin.play();
     reportPerAudioSecond (state, block);
 }
 
