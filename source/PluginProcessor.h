@@ -154,6 +154,7 @@ private:
     struct ModulationClocks
     {
         float tavoVibrato, pluckVibrato, exciter, harmonics, movement;
+        float sampleRate;
     };
 
     using TavoEngine = Dulo::Engine<Dulo::TavoVoice, 12>;
@@ -290,6 +291,7 @@ private:
     void playSlice();
 
     void runChains (juce::AudioBuffer<float>& out, int numSamples) noexcept;
+    void settleChainClocks() noexcept;
     void conditionBuses (int numSamples) noexcept;
     // Phaser, ensemble, tone filters, echo, reverb and pan; writes the output.
     void runTavoChain (juce::AudioBuffer<float>& out, int numSamples) noexcept;

@@ -108,6 +108,14 @@ void DuloProcessor::runChains (juce::AudioBuffer<float>& out, int numSamples) no
     runOutputStage (out, numSamples, ! tavoRuns && ! pluckRuns);
 }
 
+// The time sleeping chains owe, paid on their effects as they are, before a
+// preparation restarts their clocks or changes the rate they run at.
+void DuloProcessor::settleChainClocks() noexcept
+{
+    tavoOwed.settle ([this] (const TavoClocks& clocks, int count) { restTavoChain (clocks, count); });
+    pluckOwed.settle ([this] (const PluckClocks& clocks, int count) { restPluckChain (clocks, count); });
+}
+
 // Program change and controllers 120 and 123: every voice stops at once and
 // both arpeggiators forget their notes; effect tails ring on.
 void DuloProcessor::silenceAll() noexcept

@@ -136,14 +136,14 @@ void DuloProcessor::fillModulation (int numSamples) noexcept
 DuloProcessor::ModulationClocks DuloProcessor::modulationClocks() const noexcept
 {
     return { param (Role::Osc1VibRate), param (Role::Osc2VibRate), param (Role::Osc2AliasAmt),
-             param (Role::Osc2HarmonicsPitch), param (Role::Osc1WaveMovement) };
+             param (Role::Osc2HarmonicsPitch), param (Role::Osc1WaveMovement), (float) getSampleRate() };
 }
 
 // Each phase's step per sample, in the order of `modPhases`.
 void DuloProcessor::modulationIncrements (const ModulationClocks& clocks,
                                           float (&increments)[numModPhases]) const noexcept
 {
-    const float sr = (float) getSampleRate();
+    const float sr = clocks.sampleRate;
     const float movementHz = pitchHz (clocks.movement);
     const float rates[4] = { pitchHz (clocks.tavoVibrato), pitchHz (clocks.pluckVibrato), pitchHz (clocks.exciter),
                              pitchHz (clocks.harmonics) };

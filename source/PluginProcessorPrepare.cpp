@@ -46,6 +46,7 @@ void DuloProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
     ensureScratch (std::max (maximumExpectedSamplesPerBlock, subBlock));
     readRoleValues();
 
+    settleChainClocks();
     phaser.prepare (sampleRate);
     ensemble.prepare (sampleRate);
     echo.prepare (sampleRate);

@@ -115,7 +115,8 @@ constexpr float tolerance = 2.0e-6f;
 // A played chord's tails ring out whole (the sleeping processor's output
 // follows one that never sleeps, within 1e-7 at every sample) before both
 // chains sleep, then every block is exact zeros. Settings moved while they
-// sleep (echo delay, reverb size, LFO rates) and a long sleep do not show:
+// sleep (echo delay, reverb size, LFO rates), a preparation for another
+// rate and a long sleep do not show:
 // the first notes after it sound as they would have without the sleep.
 TEST (DuloProcessorChainSleep, TailsRingOutWholeAndWakingSoundsAsWithoutSleep)
 {
@@ -143,6 +144,11 @@ TEST (DuloProcessorChainSleep, TailsRingOutWholeAndWakingSoundsAsWithoutSleep)
     int stillBlocks = 0;
     for (int b = 0; b < 600; ++b)
     {
+        if (b == 20) // the host prepares again, at another rate, while the chains sleep
+            pair.set ([] (ProcessorHarness& h) {
+                h.processor.setRateAndBufferSizeDetails (44100.0, 512);
+                h.processor.prepareToPlay (44100.0, 512);
+            });
         ASSERT_LE (pair.render(), tolerance);
         stillBlocks = pair.lastWasSilent ? stillBlocks + 1 : 0;
     }
