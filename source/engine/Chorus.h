@@ -173,7 +173,7 @@ struct Chorus
             return;
         phase1 = PhaseJump::advance (phase1, increment (settings.rate1), n);
         phase2 = PhaseJump::advance (phase2, increment (settings.rate2), n);
-        writeIndex = (int32_t) (((int64_t) writeIndex + n) % (int64_t) line.size());
+        writeIndex = positionAfter (writeIndex, n, line.size());
     }
 
     float peak() const noexcept { return std::max (peakOf (line), peakOf (last)); }

@@ -8,6 +8,12 @@
 
 namespace Dulo
 {
+// A circular line's position `count` samples after `index`.
+inline int32_t positionAfter (int32_t index, int count, size_t size) noexcept
+{
+    return (int32_t) (((int64_t) index + count) % (int64_t) size);
+}
+
 // A fractional read of a circular delay line of `size` samples, `delay`
 // samples (0 < delay <= size) behind the write position: the two
 // neighbouring indices, wrapped, and the fraction between them.

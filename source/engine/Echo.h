@@ -100,7 +100,7 @@ struct Echo
             delay = next;
         }
         smoothedDelay = delay;
-        writeIndex = (int32_t) (((int64_t) writeIndex + numSamples) % (int64_t) lineL.size());
+        writeIndex = positionAfter (writeIndex, numSamples, lineL.size());
     }
 
     float peak() const noexcept { return std::max (peakOf (lineL), peakOf (lineR)); }

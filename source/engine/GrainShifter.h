@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChainSleep.h"
+#include "DelayTap.h"
 #include "PhaseJump.h"
 #include "Octet.h"
 #include "Quad.h"
@@ -39,12 +40,15 @@ struct GrainShifter
         phase = startPhase;
     }
 
+    // The window phase's step per sample for a pitch ratio.
+    float phaseStep (float ratio) const noexcept { return (1.0f - ratio) / (float) grainLength; }
+
     // numSamples of silence: the window and the write position move on as
     // they would have.
     void rest (int numSamples, float ratio) noexcept
     {
-        phase = PhaseJump::advance (phase, (1.0f - ratio) / (float) grainLength, numSamples);
-        writeIndex = (int32_t) (((int64_t) writeIndex + numSamples) % (int64_t) buffer.size());
+        phase = PhaseJump::advance (phase, phaseStep (ratio), numSamples);
+        writeIndex = positionAfter (writeIndex, numSamples, buffer.size());
     }
 };
 
@@ -77,7 +81,7 @@ struct GrainLanes
         {
             lines[k] = shifters[k]->buffer.data();
             phase[k] = shifters[k]->phase;
-            step[k] = (1.0f - ratios[k]) / len;
+            step[k] = shifters[k]->phaseStep (ratios[k]);
         }
     }
 
