@@ -13,16 +13,18 @@ namespace Dulo
 // below 0 (advancePhase's law for steps in [0, 1), the grain shifters' for
 // steps of either sign).
 //
-// Within a binade [2^(e-1), 2^e) a float is a multiple of u = 2^(e-24), and
-// p + step rounds to p + d, d being step rounded to a multiple of u: the
-// same d for every p of the binade while both the exact sum and the rounded
-// one stay inside it, unless step / u ends in exactly a half (then the
-// rounding goes to the even neighbour, which depends on p). Such runs are
-// taken in one stretch, in double precision, where every value involved is
-// exact; a step that leaves its binade, wraps or ties is taken singly, and a
-// step that leaves the phase where it was ends the walk (it would forever).
-// About log2 (1 / |step|) runs per cycle; in binades of fewer than 64 steps
-// a run does not pay, and the steps are taken singly.
+// Within a binade [2^(e-1), 2^e) a float is 2^(e-1) + m u, m a whole number
+// below 2^23 and u = 2^(e-24), its bit pattern that of 2^(e-1) plus m. A
+// step adds step / u to m exactly and rounds to m + delta, delta being
+// step / u rounded: the same delta for every m while both the exact sum and
+// the rounded one stay inside the binade, unless step / u ends in exactly a
+// half (then the rounding goes to the even neighbour, which depends on m).
+// Such runs are taken in one stretch on the bit pattern, their length found
+// by a multiplication; a step that leaves its binade, wraps or ties is taken
+// singly, and a step that leaves the phase where it was ends the walk (it
+// would forever). About log2 (1 / |step|) runs per cycle; below 16 steps'
+// width from 0 the binades hold too few steps for a run to pay, and the
+// steps are taken singly.
 namespace PhaseJump
 {
 inline float wrapStep (float p, float step) noexcept
@@ -35,91 +37,100 @@ inline float wrapStep (float p, float step) noexcept
     return q;
 }
 
-// e such that 2^(e-1) <= x < 2^e, for a normal positive x.
-inline int binadeAbove (float x) noexcept
+// One binade's runs for one step: from every m in [first, last] a step adds
+// delta (0: no runs in this binade).
+struct BinadeRun
+{
+    int32_t delta;
+    int32_t first;
+    int32_t last;
+    uint64_t reciprocal; // floor (2^48 / |delta|) + 1
+
+    // Steps of delta from m before one would leave [first, last], at most
+    // `count`. The room over |delta| is below 2^23, so the multiplication's
+    // error (under room / 2^48) stays below the distance of its fraction to
+    // the next whole number (at least 1 / |delta|).
+    int64_t stepsFrom (int32_t m, int64_t count) const noexcept
+    {
+        if (m < first || m > last)
+            return 0;
+        const auto room = (uint64_t) (delta > 0 ? last - m : m - first);
+        const auto steps = (int64_t) ((unsigned __int128) room * reciprocal >> 48) + 1;
+        return std::min (steps, count);
+    }
+
+    // The runs of `step` in the binade [2^(e-1), 2^e), e <= 0. Going up, the
+    // exact sum m + units stays below 2^23 and so does m + delta; going down
+    // both stay at or above 0.
+    static BinadeRun of (float step, int e) noexcept
+    {
+        constexpr double top = 8388608.0; // 2^23
+        const double units = std::ldexp ((double) step, 24 - e);
+        const double below = std::floor (units);
+        if (units - below == 0.5 || std::abs (units) >= top)
+            return { 0, 0, -1, 0 };
+        const auto delta = (int32_t) (units - below > 0.5 ? below + 1.0 : below);
+        if (delta == 0)
+            return { 0, 0, -1, 0 };
+        const uint64_t reciprocal = ((uint64_t) 1 << 48) / (uint64_t) std::abs (delta) + 1;
+        if (delta > 0)
+            return { delta, 0, (int32_t) std::min (std::ceil (top - units), top - delta) - 1, reciprocal };
+        return { delta, (int32_t) std::max (std::ceil (-units), (double) -delta), (int32_t) top - 1, reciprocal };
+    }
+};
+
+// The runs of one step in the binades met so far, [2^-(i+1), 2^-i) at i.
+class BinadeRuns
+{
+public:
+    explicit BinadeRuns (float stepToRun) noexcept : step (stepToRun) {}
+
+    const BinadeRun& at (int i) noexcept
+    {
+        if ((known >> i & 1) == 0)
+        {
+            runs[i] = BinadeRun::of (step, -i);
+            known |= (uint64_t) 1 << i;
+        }
+        return runs[i];
+    }
+
+private:
+    float step;
+    uint64_t known = 0;
+    BinadeRun runs[64];
+};
+
+inline uint32_t bitsOf (float x) noexcept
 {
     uint32_t bits;
     std::memcpy (&bits, &x, sizeof bits);
-    return (int) (bits >> 23) - 126;
+    return bits;
 }
 
-inline double powerOfTwo (int k) noexcept
+inline float floatOf (uint32_t bits) noexcept
 {
-    const uint64_t bits = (uint64_t) (k + 1023) << 52;
-    double x;
+    float x;
     std::memcpy (&x, &bits, sizeof x);
     return x;
 }
 
-// Steps of equal size d from p before one would leave p's binade, at most
-// `count`; 0 where none can be taken in a run.
-inline int64_t equalRun (float p, float step, int64_t count, double& d) noexcept
-{
-    constexpr float tiny = 0x1p-60f;
-    if (! (p > tiny && p < 1.0f && std::abs (step) > tiny))
-        return 0;
-
-    const int e = binadeAbove (p);
-    const double lo = powerOfTwo (e - 1);
-    const double hi = powerOfTwo (e);
-    if (std::abs ((double) step) >= hi - lo)
-        return 0;
-
-    // step in units of the binade's spacing, below 2^23 here: its whole and
-    // fractional parts, the tie, and the rounded step.
-    const double u = powerOfTwo (e - 24);
-    const double units = (double) step * powerOfTwo (24 - e);
-    const auto whole = (int64_t) units;
-    const double fraction = units - (double) whole;
-    if (fraction == 0.5 || fraction == -0.5)
-        return 0;
-    d = (double) (whole + (fraction > 0.5) - (fraction < -0.5)) * u;
-    if (d == 0.0)
-        return 0;
-
-    // Step j fits while the exact sum and the rounded one stay in the
-    // binade: below hi going up, at or above lo going down.
-    const double x = p, s = step, dd = std::abs (d);
-    const bool up = d > 0.0;
-    const double sumRoom = up ? hi - x - s : x + s - lo;
-    const double resultRoom = up ? hi - x : x - lo;
-    const auto fits = [&] (int64_t j) {
-        const double sum = (double) j * dd, result = (double) (j + 1) * dd;
-        return up ? (sum < sumRoom && result < resultRoom) : (sum <= sumRoom && result <= resultRoom);
-    };
-    int64_t k = std::clamp ((int64_t) (std::min (sumRoom, resultRoom - dd) / dd), (int64_t) 0, count);
-    while (k > 0 && ! fits (k - 1))
-        --k;
-    while (k < count && fits (k))
-        ++k;
-    return k;
-}
-
 inline float advance (float phase, float step, int64_t count) noexcept
 {
-    // Below `near` a binade holds fewer than 64 steps, where single steps
-    // cost less than finding a run; a phase of 256 steps a cycle or fewer
-    // has runs only in part of its top binade, and takes plain steps.
-    const float near = 128.0f * std::abs (step);
-    if (near >= 0.5f)
-    {
-        for (; count > 0; --count)
-            phase = wrapStep (phase, step);
-        return phase;
-    }
+    constexpr float tiny = 0x1p-60f;
+    const float near = std::max (16.0f * std::abs (step), tiny);
+    BinadeRuns runs (step);
     while (count > 0)
     {
-        for (; count > 0 && phase < near; --count)
-            phase = wrapStep (phase, step);
-        if (count == 0)
-            break;
-
-        double d = 0.0;
-        if (const int64_t run = equalRun (phase, step, count, d); run > 0)
+        if (phase >= near && phase < 1.0f)
         {
-            phase = (float) ((double) phase + (double) run * d);
-            count -= run;
-            continue;
+            const uint32_t bits = bitsOf (phase);
+            const auto& run = runs.at (126 - (int) (bits >> 23));
+            const int64_t steps = run.stepsFrom ((int32_t) (bits & 0x7fffffu), count);
+            phase = floatOf (bits + (uint32_t) (steps * run.delta));
+            count -= steps;
+            if (count == 0)
+                break;
         }
         const float next = wrapStep (phase, step);
         if (next == phase)

@@ -66,6 +66,8 @@ TEST (PhaseJump, EqualsSingleStepsBitForBit)
         { 0.1f,        0x1p-30f,            1000000 }, // crawls, then sticks
         { 0.3f,        -0.0011574074f,      200000 },  // a grain shifter raising the pitch
         { 0.62f,       0.00077160494f,      200000 },  // one lowering it
+        { 0.2f,        383.0f / 48000.0f,   1000000 }, // an audio-rate modulation phase
+        { 0.7f,        -0.031f,             1000000 }, // runs in the top binades only, going down
         { 0.0001f,     -0x1p-40f,           100000 },
         { 0.999f,      0.99999994f,         100000 },
         { 0.5f,        0.45f,               100000 },
