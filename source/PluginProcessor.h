@@ -284,6 +284,7 @@ private:
     // arpeggiators hear the keys and step; the voices render up to its
     // start when anything is to reach them there; then the waiting note-offs,
     // the messages and the arpeggiators' notes reach the voices.
+    void playBlock (juce::MidiBuffer& midi, const Dulo::Arpeggiator::Clock& clock, int n);
     void gatherMidi (juce::MidiBufferIterator& event, juce::MidiBufferIterator end, int sliceEnd);
     void stepArpeggiators (const Dulo::Arpeggiator::Clock& clock, int start, int count);
     bool sliceHasEvents() const noexcept;

@@ -44,6 +44,20 @@ void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     tavo.beginBlock();
     pluck.beginBlock();
     modulationFilled = false;
+    if (! midi.isEmpty() || ! tavo.restsThrough (clock) || ! pluck.restsThrough (clock))
+        playBlock (midi, clock, n);
+    if (! modulationFilled)
+        restModulation (modulationClocks(), n);
+
+    runChains (buffer, n);
+}
+
+// The block's sub-blocks: their MIDI, arpeggiator steps and notes, and the
+// voices rendered up to where events reach them, then to the block's end.
+// (A block without MIDI in which both engines rest would change nothing
+// here, and is not played.)
+void DuloProcessor::playBlock (juce::MidiBuffer& midi, const Arpeggiator::Clock& clock, int n)
+{
     int renderedTo = 0;
     auto event = midi.cbegin();
     for (int start = 0; start < n; start += subBlock)
@@ -60,10 +74,6 @@ void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     }
     renderVoices (renderedTo, n, n);
     midi.clear();
-    if (! modulationFilled)
-        restModulation (modulationClocks(), n);
-
-    runChains (buffer, n);
 }
 
 // Each chain runs while its engine sounds and on until its tail has died

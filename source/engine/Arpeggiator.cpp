@@ -78,7 +78,7 @@ void Arpeggiator::step (const Clock& clock, int start, int count, double sampleR
 {
     events.clear();
     double base = 0.0;
-    if (clockBase (clock, start, count, base))
+    if (clockBase (clock, start, count, base) && ! staysOnLastStep (clock, base, start, count, settings.div))
     {
         for (int i = 0; i < count; ++i)
         {
@@ -95,6 +95,24 @@ void Arpeggiator::step (const Clock& clock, int start, int count, double sampleR
     }
     countDown (count);
     sortEvents (events);
+}
+
+// A clock that runs forward (or stands) steps in order: the step of each
+// sample is at least that of the one before, so a sub-block whose first and
+// last samples are on the step last taken holds no other.
+bool Arpeggiator::staysOnLastStep (const Clock& clock, double base, int start, int count, double div) const noexcept
+{
+    if (! (clock.beatsPerSample >= 0.0 && div >= 0.0))
+        return false;
+    const auto stepAt = [&] (int i) { return arpClockStep (base + (start + i) * clock.beatsPerSample, div); };
+    return stepAt (0) == lastStep && stepAt (count - 1) == lastStep;
+}
+
+bool Arpeggiator::restsThrough (const Clock& clock) const noexcept
+{
+    if (soundingNote >= 0 || ! events.empty())
+        return false;
+    return clock.hasPosition ? ! clock.isPlaying : held.empty() && ! freeRunning;
 }
 
 // The beat position that sample 0 of the block has on the clock that steps

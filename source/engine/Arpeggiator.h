@@ -93,7 +93,14 @@ struct Arpeggiator
     // leaving its notes in `events`.
     void step (const Clock& clock, int start, int count, double sampleRate, const Settings& settings);
 
+    // Whether stepping over a block on this clock would change nothing and
+    // play nothing: no note sounds or waits to be played, and nothing steps
+    // it (the host's transport stands, or without a host position no key is
+    // held and its own clock has stopped already).
+    bool restsThrough (const Clock& clock) const noexcept;
+
 private:
+    bool staysOnLastStep (const Clock& clock, double base, int start, int count, double div) const noexcept;
     bool clockBase (const Clock& clock, int start, int count, double& base) noexcept;
     void takeStep (const Settings& settings, int i, double sampleRate);
     void countDown (int count);

@@ -92,6 +92,13 @@ struct Engine
         return std::any_of (part.voices.begin(), part.voices.end(), [] (const Voice& v) { return v.active; });
     }
 
+    // Whether a block without MIDI would leave the engine as it is: no voice
+    // sounds, none waits for the slice to end, and the arpeggiator rests.
+    bool restsThrough (const Arpeggiator::Clock& clock) const noexcept
+    {
+        return ! hasActiveVoice() && ! part.sliceMarked && arp.restsThrough (clock);
+    }
+
     // Whether any voice has rendered since the block began.
     void beginBlock() noexcept { sounded = false; }
     bool soundedThisBlock() const noexcept { return sounded; }

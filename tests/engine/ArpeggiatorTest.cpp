@@ -224,3 +224,79 @@ TEST (Arpeggiator, OwnClockRestartsAfterTheKeysWereReleased)
     const auto timed = stepThrough (arp, forward, false, false, 256);
     EXPECT_EQ ((std::vector<Timed> { { 0, 60, false }, { 0, 62, true } }), timed) << "a new first step at once";
 }
+
+// A host loop jumps back to the step before the last one taken: it is taken
+// on the sub-block's first sample, and the last one again where it begins,
+// though the sub-block's last sample is on the step taken before the jump.
+TEST (Arpeggiator, TakesTheStepsAHostLoopJumpsBackTo)
+{
+    Arpeggiator::Settings forward;
+    forward.direction = 1;
+    Arpeggiator arp;
+    arp.noteOn (60, 1.0f, forward);
+    arp.noteOn (64, 1.0f, forward);
+    constexpr double rate = 48000.0, beatsPerSample = 2.0 / rate, stepBeats = 0.25;
+    arp.step ({ 3 * stepBeats, beatsPerSample, true, true }, 0, 32, rate, forward);
+    ASSERT_EQ (3, arp.lastStep);
+
+    arp.step ({ 3 * stepBeats - 16 * beatsPerSample, beatsPerSample, true, true }, 0, 32, rate, forward);
+    std::vector<Timed> timed;
+    for (const auto& e : arp.events)
+        timed.push_back ({ e.sample, e.note, e.isOn });
+    const std::vector<Timed> expected { { 0, 60, false }, { 0, 64, true }, { 16, 64, false }, { 16, 60, true } };
+    EXPECT_EQ (expected, timed);
+    EXPECT_EQ (3, arp.lastStep);
+}
+
+namespace
+{
+bool sameState (const Arpeggiator& a, const Arpeggiator& b)
+{
+    return a.held == b.held && a.notes == b.notes && a.stepIndex == b.stepIndex && a.soundingNote == b.soundingNote
+           && a.offCountdown == b.offCountdown && a.lastStep == b.lastStep && a.freePpq == b.freePpq
+           && a.freeRunning == b.freeRunning;
+}
+} // namespace
+
+// Blocks in which both arpeggiators say they rest are not stepped at all:
+// over random keys, latching, directions and clocks, a step taken when the
+// arpeggiator said it rests plays nothing and changes nothing.
+TEST (Arpeggiator, AStepWhileRestingChangesNothing)
+{
+    constexpr double rate = 48000.0;
+    juce::Random random (29);
+    int resting = 0, busy = 0;
+    double ppq = 0.0;
+    for (int n = 0; n < 20000; ++n)
+    {
+        Arpeggiator::Settings settings;
+        settings.direction = random.nextInt (3);
+        settings.latch = random.nextInt (4) == 0;
+        static Arpeggiator arp;
+        const int action = random.nextInt (10);
+        const int note = 60 + random.nextInt (4);
+        if (action == 0)
+            arp.noteOn (note, 1.0f, settings);
+        else if (action < 3)
+            arp.noteOff (note);
+        else if (action == 3)
+            arp.reset();
+
+        const Arpeggiator::Clock clock { ppq, 2.0 / rate, random.nextInt (3) > 0, random.nextBool() };
+        const int count = 1 + random.nextInt (4096);
+        ppq += count * clock.beatsPerSample;
+        const bool rests = arp.restsThrough (clock);
+        const Arpeggiator before = arp;
+        arp.step (clock, 0, count, rate, settings);
+        if (! rests)
+        {
+            ++busy;
+            continue;
+        }
+        ++resting;
+        ASSERT_TRUE (arp.events.empty()) << "step " << n;
+        ASSERT_TRUE (sameState (before, arp)) << "step " << n;
+    }
+    EXPECT_GT (resting, 1000);
+    EXPECT_GT (busy, 1000);
+}
