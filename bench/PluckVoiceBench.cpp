@@ -44,7 +44,7 @@ void pluckVoice (benchmark::State& bench, bool preFilterOn, int note, bool subBl
     state.preEnvAmt = 3.0f;
     state.harmonicsAmt = 3.0f;
     state.transientAmt = 0.03f;
-    state.vibrato = silence.data();
+    state.vibrato = { silence.data(), 0.0f };
     state.exciter = exciter.data();
     state.harmonics = harmonics.data();
 

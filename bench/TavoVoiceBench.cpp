@@ -21,12 +21,12 @@ constexpr int blockSize = 512;
 void tavoVoice (benchmark::State& bench, int note, float noiseAmt, bool moving, int wave = 1)
 {
     Dulo::WaveBank::get();
-    std::vector<float> silence (blockSize, 0.0f), noise (blockSize, 0.1f), out (blockSize, 0.0f);
-    std::vector<float> vibrato (blockSize), lfo (blockSize);
+    std::vector<float> noise (blockSize, 0.1f), out (blockSize, 0.0f);
+    std::vector<float> phases (blockSize), lfoPhases (blockSize);
     for (int n = 0; n < blockSize; ++n)
     {
-        vibrato[(size_t) n] = 0.034f * std::sin (6.2831853f * (float) n / (float) blockSize);
-        lfo[(size_t) n] = std::cos (6.2831853f * (float) n / (float) blockSize);
+        phases[(size_t) n] = (float) n / (float) blockSize;
+        lfoPhases[(size_t) n] = std::fmod (phases[(size_t) n] + 0.25f, 1.0f);
     }
 
     Dulo::TavoState state;
@@ -36,10 +36,10 @@ void tavoVoice (benchmark::State& bench, int note, float noiseAmt, bool moving, 
     state.detuneAmt = 2.0f;
     state.noiseAmt = noiseAmt;
     state.portamento = moving ? 0.55f : 0.0f;
-    state.vibrato = moving ? vibrato.data() : silence.data();
+    state.vibrato = { phases.data(), moving ? 0.034f : 0.0f };
     state.noise = noise.data();
     for (auto& movement : state.movementLfo)
-        movement = moving ? lfo.data() : silence.data();
+        movement = { lfoPhases.data(), moving ? 1.0f : 0.0f };
 
     Dulo::TavoVoice voice;
     voice.start (note, 1.0f, state, Dulo::notePitch (note - 5), false);

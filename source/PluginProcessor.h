@@ -225,6 +225,12 @@ private:
     juce::AudioBuffer<float> pluckBus;
     juce::AudioBuffer<float> fxScratch;
     juce::AudioBuffer<float> modBuffers;
+    // The vibratos' and movement LFOs' values worked out this block, with a
+    // bit per sample for each saying which are.
+    static constexpr int numTickSines = 8;
+    juce::AudioBuffer<float> tickSines;
+    std::vector<uint64_t> tickSinesKnown;
+    size_t tickSinesStride = 0;
     juce::Random modRandom;
     float modPhases[10] {};
     Dulo::PinkNoiseFilter pinkNoise[2];

@@ -90,7 +90,10 @@ void phaseRamps (float* const (&out)[numModPhases], float (&phases)[numModPhases
 // Vibratos, movement LFOs, pink noise, the exciter and the harmonics signal
 // for the whole block; the voices read them by sample position. One pass
 // draws the noise, one steps all ten phases (increments taken as their
-// fractions), then the sines follow, channel by channel.
+// fractions), then the sines of the signals read at every sample follow,
+// channel by channel. The vibratos and movement LFOs, read at control ticks
+// only, keep their phases, and their sines are worked out as they are read
+// (SineSignal), into `tickSines`.
 void DuloProcessor::fillModulation (int numSamples) noexcept
 {
     modulationFilled = true;
@@ -114,21 +117,22 @@ void DuloProcessor::fillModulation (int numSamples) noexcept
     modulationIncrements (modulationClocks(), increments);
     phaseRamps (ramps, modPhases, increments, numSamples);
 
-    scaledSines (vibT, tavoVibAmt, numSamples);
-    scaledSines (vibP, pluckVibAmt, numSamples);
     scaledSines (harm, 5.0f, numSamples);
     scaledSines (excPhase, 5.0f, numSamples);
     for (int i = 0; i < numSamples; ++i)
         exc[i] = 0.5f * (excPhase[i] + 2.5f * (5.0f * exc[i]));
-    for (int j = 0; j < 6; ++j)
-    {
-        scaledSines (lfo[j], 5.0f, numSamples);
-        tavo.state.movementLfo[(size_t) j] = lfo[j];
-    }
 
-    tavo.state.vibrato = vibT;
+    const auto words = (size_t) (numSamples + 63) / 64;
+    const auto tickSine = [&] (int slot, const float* phases, float amplitude) {
+        uint64_t* known = tickSinesKnown.data() + (size_t) slot * tickSinesStride;
+        std::fill (known, known + words, (uint64_t) 0);
+        return SineSignal { phases, amplitude, tickSines.getWritePointer (slot), known };
+    };
+    tavo.state.vibrato = tickSine (0, vibT, tavoVibAmt);
+    for (int j = 0; j < 6; ++j)
+        tavo.state.movementLfo[(size_t) j] = tickSine (1 + j, lfo[j], 5.0f);
+    pluck.state.vibrato = tickSine (7, vibP, pluckVibAmt);
     tavo.state.noise = modBuffers.getReadPointer (tavoNoise);
-    pluck.state.vibrato = vibP;
     pluck.state.exciter = exc;
     pluck.state.harmonics = harm;
 }

@@ -75,6 +75,9 @@ void DuloProcessor::ensureScratch (int numSamples)
     pluckBus.setSize (1, numSamples);
     fxScratch.setSize (4, numSamples);
     modBuffers.setSize (12, numSamples);
+    tickSines.setSize (numTickSines, numSamples);
+    tickSinesStride = (size_t) (numSamples + 63) / 64;
+    tickSinesKnown.assign (numTickSines * tickSinesStride, 0);
 }
 
 // The engines' records follow the block's role values and rate: they are

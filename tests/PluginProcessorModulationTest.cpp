@@ -18,7 +18,7 @@ TEST (DuloProcessorModulation, ModulationRunsOnAcrossBlocks)
     h.render (100, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) } });
     const float phase = inside (p).modPhases[0];
     h.render (100);
-    EXPECT_NEAR (0.5f * 0.04f * std::sin (6.2831853f * phase), inside (p).modBuffers.getSample (0, 0), 1.0e-6f);
+    EXPECT_NEAR (0.5f * 0.04f * std::sin (6.2831853f * phase), inside (p).tavo.state.vibrato.at (0), 1.0e-6f);
 
     const float movementPhase = inside (p).modPhases[4];
     p.prepareToPlay (48000.0, 512);

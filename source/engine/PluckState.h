@@ -1,12 +1,14 @@
 #pragma once
 
+#include "SineSignal.h"
+
 #include <cstdint>
 
 namespace Dulo
 {
 // The Pluck engine's settings for one block, converted from the parameters,
-// with pointers to the block's shared signals (valid for the current block
-// only, indexed like the output bus).
+// with the block's shared signals (valid for the current block only,
+// indexed like the output bus).
 struct PluckState
 {
     double sampleRate = 44100.0;
@@ -39,8 +41,8 @@ struct PluckState
     float transientAmt = 0.0f; // octaves
     float postCutoff = 10.0f;  // post-filter cutoff before key tracking, 0..10
     float postRes = 0.0f;
-    int32_t postTrackShape = 0;     // same curves as harmonicsShape
-    const float* vibrato = nullptr; // octaves
+    int32_t postTrackShape = 0; // same curves as harmonicsShape
+    SineSignal vibrato;         // octaves
     const float* exciter = nullptr;
     const float* harmonics = nullptr;
 };

@@ -372,7 +372,7 @@ void PluckVoice::updateControl (int i, const PluckState& state, float sr) noexce
     pitch = glide.step (pitch, targetPitch, state.portamento, sr);
 
     // The vibrato waits for its countdown, then applies without fade-in.
-    float vib = state.vibrato[i];
+    float vib = state.vibrato.at (i);
     if (vibCountdown >= 1)
     {
         if (vibCountdown > controlPeriod)

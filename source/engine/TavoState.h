@@ -1,13 +1,15 @@
 #pragma once
 
+#include "SineSignal.h"
+
 #include <array>
 #include <cstdint>
 
 namespace Dulo
 {
 // The Tavo engine's settings for one block, converted from the parameters,
-// with pointers to the block's shared modulation signals (valid for the
-// current block only, indexed like the output bus).
+// with the block's shared modulation signals (valid for the current block
+// only, indexed like the output bus).
 struct TavoState
 {
     double sampleRate = 44100.0;
@@ -25,8 +27,8 @@ struct TavoState
     float portamento = 0.0f;    // 0..10, 0 = no glide
     float octave = 0.0f;        // whole octaves -2..2
     float bend = 0.0f;          // pitch wheel, octaves
-    const float* vibrato = nullptr;
+    SineSignal vibrato;
     const float* noise = nullptr;
-    std::array<const float*, 6> movementLfo {};
+    std::array<SineSignal, 6> movementLfo {};
 };
 } // namespace Dulo

@@ -259,7 +259,7 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr, const Wa
     else if (vibFade < 1.0f)
         vibFade = std::min (vibFade + (float) controlPeriod / (vibratoFadeSeconds * sr), 1.0f);
 
-    const float played = pitch + state.octave + state.bend + state.vibrato[i] * vibFade;
+    const float played = pitch + state.octave + state.bend + state.vibrato.at (i) * vibFade;
     const float f = pitchHz (played);
 
     // The eight increments as two registers of four lanes, each lane the
@@ -269,7 +269,7 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr, const Wa
     const float depth = 0.1f * state.detuneAmt;
     const auto movement = [&] (int j) noexcept {
         const int lfo = movementLfoOf[j];
-        return lfo < 0 ? 0.0f : depth * state.movementLfo[(size_t) lfo][i];
+        return lfo < 0 ? 0.0f : depth * state.movementLfo[(size_t) lfo].at (i);
     };
     const Quad moves[2] = { Quad { movement (0), movement (1), movement (2), movement (3) },
                             Quad { movement (4), movement (5), movement (6), movement (7) } };

@@ -453,7 +453,7 @@ protected:
         for (auto& x : exciter)
             x = random.nextFloat() * 2.0f - 1.0f;
         state.sampleRate = 44100.0;
-        state.vibrato = silence.data();
+        state.vibrato = { silence.data(), 0.0f };
         state.exciter = exciter.data();
         state.harmonics = silence.data();
         for (auto& v : part.voices)

@@ -26,13 +26,15 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-// The block signals a voice reads: no vibrato, white noise for the exciter
-// and the harmonics.
+// The block signals a voice reads: white noise for the exciter and the
+// harmonics, and the vibrato held at its amplitude, 0 (none) until a test
+// sets it: its phase stays a quarter cycle, where the sine is exactly 1.
 struct Signals
 {
-    std::vector<float> vibrato, exciter, harmonics;
+    std::vector<float> quarterCycles, exciter, harmonics;
 
-    explicit Signals (int length) : vibrato ((size_t) length), exciter ((size_t) length), harmonics ((size_t) length)
+    explicit Signals (int length)
+        : quarterCycles ((size_t) length, 0.25f), exciter ((size_t) length), harmonics ((size_t) length)
     {
         std::mt19937 random (5);
         const auto white = [&random] { return (float) (random() / 4294967296.0 * 2.0 - 1.0); };
@@ -46,7 +48,7 @@ struct Signals
     {
         PluckState s;
         s.sampleRate = sampleRate;
-        s.vibrato = vibrato.data();
+        s.vibrato = { quarterCycles.data(), 0.0f };
         s.exciter = exciter.data();
         s.harmonics = harmonics.data();
         return s;
@@ -479,8 +481,8 @@ TEST_F (PluckVoiceTest, FirstSampleFollowsTheSignalChain)
     Signals sig (16);
     sig.exciter[0] = 0.8f;
     sig.harmonics[0] = -0.9f;
-    sig.vibrato[0] = 0.05f;
     auto s = sig.state (sr);
+    s.vibrato.amplitude = 0.05f;
     s.velToTone = 2.0f;
     s.velToVolume = 3.0f;
     s.harmonicsAmt = 5.0f;
@@ -856,7 +858,7 @@ TEST_F (PluckVoiceTest, KeptGlideFactorFollowsPortamentoAndRate)
 
 TEST_F (PluckVoiceTest, VibratoAppliesAfterItsDelayWithoutFadeIn)
 {
-    std::fill (signals.vibrato.begin(), signals.vibrato.end(), 1.0f / 12.0f);
+    state.vibrato.amplitude = 1.0f / 12.0f;
     state.sustain = 10.0f;
     const struct
     {

@@ -8,29 +8,28 @@
 #include <vector>
 
 // The block signals a Tavo voice reads, long enough for a few seconds of
-// audio: no vibrato, no movement, white noise.
+// audio: white noise, and the vibrato and movement LFOs held at their
+// amplitudes, 0 (none) until a test sets them: their phases stay a quarter
+// cycle, where the sine is exactly 1.
 struct TavoSignals
 {
-    std::vector<float> vibrato, noise;
-    std::array<std::vector<float>, 6> lfo;
+    std::vector<float> quarterCycles, noise;
 
-    explicit TavoSignals (int length) : vibrato ((size_t) length), noise ((size_t) length)
+    explicit TavoSignals (int length) : quarterCycles ((size_t) length, 0.25f), noise ((size_t) length)
     {
         juce::Random random (7);
         for (auto& x : noise)
             x = random.nextFloat() * 2.0f - 1.0f;
-        for (auto& l : lfo)
-            l.assign ((size_t) length, 0.0f);
     }
 
     Dulo::TavoState state (double sampleRate)
     {
         Dulo::TavoState s;
         s.sampleRate = sampleRate;
-        s.vibrato = vibrato.data();
+        s.vibrato = { quarterCycles.data(), 0.0f };
         s.noise = noise.data();
-        for (size_t j = 0; j < lfo.size(); ++j)
-            s.movementLfo[j] = lfo[j].data();
+        for (auto& lfo : s.movementLfo)
+            lfo = { quarterCycles.data(), 0.0f };
         return s;
     }
 };

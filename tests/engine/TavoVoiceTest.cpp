@@ -161,8 +161,8 @@ TEST_F (TavoVoiceTest, LegatoMovesOnlyThePitch)
 TEST_F (TavoVoiceTest, DetuneSpreadsTheOscillatorsAndEachFollowsItsOwnLfo)
 {
     // Distinct constant LFO values reveal which LFO moves which oscillator.
-    for (size_t l = 0; l < signals.lfo.size(); ++l)
-        std::fill (signals.lfo[l].begin(), signals.lfo[l].end(), 0.1f * (float) (l + 1));
+    for (size_t l = 0; l < state.movementLfo.size(); ++l)
+        state.movementLfo[l].amplitude = 0.1f * (float) (l + 1);
     state.detuneWidth = 3.0f;
     state.detuneAmt = 8.0f;
     voice.start (69, 1.0f, state, -100.0f, false);
@@ -204,7 +204,7 @@ TEST_F (TavoVoiceTest, VibratoWaitsForItsDelayThenFadesIn)
 
 TEST_F (TavoVoiceTest, VibratoBendsThePitchOnceFadedIn)
 {
-    std::fill (signals.vibrato.begin(), signals.vibrato.end(), 1.0f / 12.0f);
+    state.vibrato.amplitude = 1.0f / 12.0f;
     voice.start (69, 1.0f, state, -100.0f, false);
     render (voice, state, 48000 / 5);
     EXPECT_NEAR (466.1638 / 48000.0, voice.increments[0], 1.0e-7) << "a semitone above A4";
