@@ -107,6 +107,23 @@ inline void transposeHalves (Octet& r0, Octet& r1, Octet& r2, Octet& r3) noexcep
     r3 = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
+// Eight registers' lanes transposed: lane j of every register in register
+// j (each four half by half, then the halves exchanged across the fours).
+inline void transpose (Octet& r0, Octet& r1, Octet& r2, Octet& r3, Octet& r4, Octet& r5, Octet& r6, Octet& r7) noexcept
+{
+    transposeHalves (r0, r1, r2, r3);
+    transposeHalves (r4, r5, r6, r7);
+    const auto exchange = [] (Octet& low, Octet& high) noexcept {
+        const Octet a = low, b = high;
+        low = __builtin_shufflevector (a, b, 0, 1, 2, 3, 8, 9, 10, 11);
+        high = __builtin_shufflevector (a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+    };
+    exchange (r0, r4);
+    exchange (r1, r5);
+    exchange (r2, r6);
+    exchange (r3, r7);
+}
+
 // Eight neighbour pairs, from[k][0] and from[k][1], each read as one 8-byte
 // load and regrouped into the earlier samples (first) and the later ones
 // (second). The pairs are placed so that the regrouping stays within each

@@ -82,10 +82,11 @@ struct SerialBandPasses
 // The eight oscillators' phases and increments held in registers across a
 // stretch, in table samples (scaling by the power of two 2048 is exact, so
 // the steps and wraps round as in cycles). Each sample the phases split
-// into table index and fraction and step on together, and the table is
-// interpolated (when crossfaded, also the next level, crossfaded to)
-// across the lanes: in two registers of four lanes, or where AVX2 runs in
-// one of eight, with the same operations per lane.
+// into table index and fraction and step on together, and the level is
+// interpolated across the lanes (when crossfaded, both levels of the level
+// pair, each lane's four samples in one load, and blended): in two
+// registers of four lanes, or where AVX2 runs in one of eight, with the
+// same operations per lane.
 struct OscillatorQuads
 {
     Quad phase[2], increment[2];
@@ -100,9 +101,8 @@ struct OscillatorQuads
     }
 
     template <bool crossfaded>
-    void step (const float* low, const float* high, float fade, float (&lanes)[8]) noexcept
+    void step (const float* level, const float* levelPair, float fade, float (&lanes)[8]) noexcept
     {
-        const QuadInts cycleBits = (QuadInts) (Quad {} + cycle);
         for (int h = 0; h < 2; ++h)
         {
             const Quad x = phase[h];
@@ -110,17 +110,14 @@ struct OscillatorQuads
             const Quad frac = x - toFloats (index);
 
             const Quad stepped = x + increment[h];
-            phase[h] = stepped - (Quad) (cycleBits & (stepped >= cycle));
+            phase[h] = stepped >= cycle ? stepped - cycle : stepped;
 
             alignas (16) uint32_t offsets[4];
             storeLanes (index, offsets);
-            Quad s = WaveBank::interpolateLanes (low, offsets, frac);
             if constexpr (crossfaded)
-            {
-                const Quad next = WaveBank::interpolateLanes (high, offsets, frac);
-                s = s + (next - s) * fade;
-            }
-            storeQuad (lanes + 4 * h, s);
+                storeQuad (lanes + 4 * h, WaveBank::crossfadeLanes (levelPair, offsets, frac, fade));
+            else
+                storeQuad (lanes + 4 * h, WaveBank::interpolateLanes (level, offsets, frac));
         }
     }
 
@@ -130,6 +127,26 @@ struct OscillatorQuads
             storeQuad (phases + 4 * h, phase[h] * (1.0f / cycle));
     }
 
+    // Four samples' lanes, each summed in order from zero and scaled:
+    // transposed half by half so that each register holds one lane of the
+    // four samples.
+    static void sumSamples (const float (*lanes)[8], float* samples) noexcept
+    {
+        Quad sum {};
+        for (int h = 0; h < 2; ++h)
+        {
+            Quad r0 = loadQuad (lanes[0] + 4 * h), r1 = loadQuad (lanes[1] + 4 * h), r2 = loadQuad (lanes[2] + 4 * h),
+                 r3 = loadQuad (lanes[3] + 4 * h);
+            transpose (r0, r1, r2, r3);
+            sum = sum + r0;
+            sum = sum + r1;
+            sum = sum + r2;
+            sum = sum + r3;
+        }
+        storeQuad (samples, oscillatorScale * sum);
+    }
+
+    static constexpr int width = 4;
     static constexpr float cycle = (float) WaveBank::cycleLength;
 };
 
@@ -146,30 +163,45 @@ struct OscillatorOctet
     }
 
     template <bool crossfaded>
-    void step (const float* low, const float* high, float fade, float (&lanes)[8]) noexcept
+    void step (const float* level, const float* levelPair, float fade, float (&lanes)[8]) noexcept
     {
-        const OctetInts cycleBits = (OctetInts) (Octet {} + cycle);
         const Octet x = phase;
         alignas (32) uint32_t offsets[8];
         Octet frac;
         splitLanes (x, offsets, frac);
 
         const Octet stepped = x + increment;
-        phase = stepped - (Octet) (cycleBits & (stepped >= cycle));
+        phase = stepped >= cycle ? stepped - cycle : stepped;
 
         Octet s;
-        WaveBank::interpolateLanes (low, offsets, frac, s);
         if constexpr (crossfaded)
-        {
-            Octet next;
-            WaveBank::interpolateLanes (high, offsets, frac, next);
-            s = s + (next - s) * fade;
-        }
+            WaveBank::crossfadeLanes (levelPair, offsets, frac, fade, s);
+        else
+            WaveBank::interpolateLanes (level, offsets, frac, s);
         storeOctet (lanes, s);
     }
 
     void store (float* phases) const noexcept { storeOctet (phases, phase * (1.0f / cycle)); }
 
+    // Eight samples' lanes as OscillatorQuads sums four: the eight
+    // registers transposed whole, each then one lane of the eight samples.
+    static void sumSamples (const float (*lanes)[8], float* samples) noexcept
+    {
+        Octet r0, r1, r2, r3, r4, r5, r6, r7;
+        loadOctet (r0, lanes[0]);
+        loadOctet (r1, lanes[1]);
+        loadOctet (r2, lanes[2]);
+        loadOctet (r3, lanes[3]);
+        loadOctet (r4, lanes[4]);
+        loadOctet (r5, lanes[5]);
+        loadOctet (r6, lanes[6]);
+        loadOctet (r7, lanes[7]);
+        transpose (r0, r1, r2, r3, r4, r5, r6, r7);
+        const Octet sum = Octet {} + r0 + r1 + r2 + r3 + r4 + r5 + r6 + r7;
+        storeOctet (samples, oscillatorScale * sum);
+    }
+
+    static constexpr int width = 8;
     static constexpr float cycle = (float) WaveBank::cycleLength;
 };
 } // namespace
@@ -295,7 +327,7 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr, const Wa
     }
     const int wave = juce::jlimit (0, WaveBank::numWaves - 1, (int) state.wave);
     table = bank.levelData (wave, level);
-    nextTable = bank.levelData (wave, std::min ((int) level, 8) + 1);
+    levelPair = bank.levelPairData (wave, level);
 
     const float tonePitch = played + state.noiseTone;
     if (tonePitch != noisePitch || sr != noiseRate)
@@ -317,9 +349,9 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr, const Wa
 
 // The oscillators over a stretch (OscillatorQuads, or OscillatorOctet in
 // the AVX2 build); then the lanes of each sample are summed in order, four
-// samples at a time transposed into registers. The envelope (a local copy)
-// ticks and the noise lanes step in the same loop. Whether to crossfade is
-// chosen once per stretch.
+// samples at a time (eight in the AVX2 build) transposed into registers.
+// The envelope (a local copy) ticks and the noise lanes step in the same
+// loop. Whether to crossfade is chosen once per stretch.
 int TavoVoice::stretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut) noexcept
 {
     if (avx2ClonesRun())
@@ -342,8 +374,8 @@ template <typename Oscillators, bool crossfaded, bool noisy>
 int TavoVoice::runStretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut) noexcept
 {
     Oscillators oscillators (phases, increments);
-    const float* const low = table;
-    const float* const high = nextTable;
+    const float* const single = table;
+    const float* const pair = levelPair;
     const float fade = crossfade;
     SerialBandPasses bandPasses;
     if constexpr (noisy)
@@ -359,27 +391,16 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
         if constexpr (noisy)
             if (n + 1 < length)
                 noiseOut[n] = amount * bandPasses.step (noise[n + 1]);
-        oscillators.template step<crossfaded> (low, high, fade, lanes[n]);
+        oscillators.template step<crossfaded> (single, pair, fade, lanes[n]);
     }
     if constexpr (noisy)
         noiseOut[length - 1] = amount * bandPasses.finish (noiseFilter1, noiseFilter2, length - 1);
 
     int n = 0;
-    for (; n + 4 <= length; n += 4)
-    {
-        Quad sum {};
-        for (int h = 0; h < 2; ++h)
-        {
-            Quad r0 = loadQuad (lanes[n] + 4 * h), r1 = loadQuad (lanes[n + 1] + 4 * h),
-                 r2 = loadQuad (lanes[n + 2] + 4 * h), r3 = loadQuad (lanes[n + 3] + 4 * h);
-            transpose (r0, r1, r2, r3);
-            sum = sum + r0;
-            sum = sum + r1;
-            sum = sum + r2;
-            sum = sum + r3;
-        }
-        storeQuad (samples + n, oscillatorScale * sum);
-    }
+    for (; n + Oscillators::width <= length; n += Oscillators::width)
+        Oscillators::sumSamples (lanes + n, samples + n);
+    for (; n + OscillatorQuads::width <= length; n += OscillatorQuads::width)
+        OscillatorQuads::sumSamples (lanes + n, samples + n);
     for (; n < length; ++n)
     {
         float sum = 0.0f;

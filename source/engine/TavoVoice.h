@@ -31,7 +31,7 @@ struct TavoVoice
     alignas (32) float phases[8] {};
     alignas (32) float increments[8] {};
     const float* table = nullptr;
-    const float* nextTable = nullptr;
+    const float* levelPair = nullptr;
     float crossfade = 0.0f;
     int32_t controlCounter = 0;
     float targetPitch = 5.0f;

@@ -89,6 +89,23 @@ WaveBank::WaveBank()
             samples[cycleLength] = samples[0];
         }
     }
+
+    for (int wave = 0; wave < numWaves; ++wave)
+    {
+        auto& pairs = levelPairs[(size_t) wave];
+        pairs.resize ((size_t) (numLevels * pairStride));
+        for (int level = 0; level < numLevels; ++level)
+        {
+            const float* low = levelData (wave, level);
+            const float* high = levelData (wave, nextLevel (level));
+            float* pair = pairs.data() + level * pairStride;
+            for (int n = 0; n < levelStride; ++n)
+            {
+                pair[2 * n] = low[n];
+                pair[2 * n + 1] = high[n];
+            }
+        }
+    }
 }
 
 const WaveBank& WaveBank::get()

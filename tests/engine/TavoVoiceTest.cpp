@@ -530,7 +530,7 @@ TEST (TavoVoiceNoise, LanesFilterAsTheSerialBandPasses)
             SCOPED_TRACE (std::to_string (tuning.hz) + " Hz, " + std::to_string (length) + " samples");
             TavoVoice voice;
             voice.table = bank.levelData (1, 4);
-            voice.nextTable = bank.levelData (1, 5);
+            voice.levelPair = bank.levelPairData (1, 4);
             voice.crossfade = tuning.crossfade;
             for (int j = 0; j < 8; ++j)
             {
@@ -599,7 +599,8 @@ TEST (TavoVoiceOscillators, StretchMatchesThePerSampleRead)
                           + std::to_string (c.crossfade) + ", " + std::to_string (length) + " samples");
             TavoVoice voice;
             voice.table = bank.levelData (c.wave, c.level);
-            voice.nextTable = bank.levelData (c.wave, std::min (c.level, 8) + 1);
+            voice.levelPair = bank.levelPairData (c.wave, c.level);
+            const float* nextTable = bank.levelData (c.wave, std::min (c.level, 8) + 1);
             voice.crossfade = c.crossfade;
             std::copy (std::begin (startPhases), std::end (startPhases), voice.phases);
             std::copy (std::begin (steps), std::end (steps), voice.increments);
@@ -629,7 +630,7 @@ TEST (TavoVoiceOscillators, StretchMatchesThePerSampleRead)
                         const int index = (int) x;
                         const float frac = x - (float) index;
                         const float* low = voice.table + index;
-                        const float* high = voice.nextTable + index;
+                        const float* high = nextTable + index;
                         float s = low[0] + frac * (low[1] - low[0]);
                         if (c.crossfade > 0.0f)
                             s = s + (high[0] + frac * (high[1] - high[0]) - s) * c.crossfade;
@@ -710,7 +711,7 @@ TEST_F (TavoVoiceTest, KeptTuningsFollowChangedSettingsBetweenBlocks)
             EXPECT_TRUE (sameTuning (fresh.formantFilter3, held.formantFilter3)) << c.name;
         }
         EXPECT_EQ (fresh.table, held.table) << c.name;
-        EXPECT_EQ (fresh.nextTable, held.nextTable) << c.name;
+        EXPECT_EQ (fresh.levelPair, held.levelPair) << c.name;
         EXPECT_EQ (fresh.crossfade, held.crossfade) << c.name;
         for (int j = 0; j < 8; ++j)
             EXPECT_EQ (fresh.increments[j], held.increments[j]) << c.name << ", oscillator " << j;

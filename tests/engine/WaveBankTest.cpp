@@ -364,3 +364,75 @@ TEST (WaveBankRead, LastIndexInterpolatesTowardSampleZeroThroughTheGuard)
     const float expectedNext = 0.5f * (next[cycle - 1] + next[0]);
     EXPECT_FLOAT_EQ (0.5f * (expected + expectedNext), Dulo::Reference::readWave (saw, next, 0.5f, cycle - 1, 0.5f));
 }
+
+namespace
+{
+uint32_t bits (float x)
+{
+    uint32_t b;
+    std::memcpy (&b, &x, sizeof (b));
+    return b;
+}
+} // namespace
+
+TEST (WaveBankLevelPairs, InterleaveEachLevelWithTheLevelItCrossfadesToward)
+{
+    for (int w = 0; w < numWaves; ++w)
+    {
+        for (int level = 0; level < numLevels; ++level)
+        {
+            const float* pair = bank().levelPairData (w, level);
+            const float* low = bank().levelData (w, level);
+            const float* high = bank().levelData (w, std::min (level, 8) + 1);
+            for (int n = 0; n <= cycle; ++n)
+            {
+                ASSERT_EQ (bits (low[n]), bits (pair[2 * n])) << "wave " << w << " level " << level << " index " << n;
+                ASSERT_EQ (bits (high[n]), bits (pair[2 * n + 1])) << "wave " << w << " level " << level << " index " << n;
+            }
+        }
+    }
+}
+
+// Four and eight lanes of crossfaded reads from a level pair against the
+// per-sample read of the two plain levels, bit for bit, at the cycle's
+// edges (the last index reads the guard) and within it.
+TEST (WaveBankLevelPairs, CrossfadedLanesMatchTheReadOfBothLevels)
+{
+    const uint32_t offsets[8] = { 0, 2047, 1, 1024, 2046, 517, 1999, 3 };
+    const float fracs[8] = { 0.0f, 0.99999994f, 0.5f, 0.25f, 0.123456f, 0.75f, 0.0001f, 0.9f };
+    const struct
+    {
+        int wave, level;
+        float fade;
+    } cases[] = { { 1, 0, 0.37f }, { 1, 4, 1.0f }, { 3, 8, 0.5f }, { 6, 9, 0.001f }, { 10, 2, 0.999f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "wave " << c.wave << " level " << c.level << " fade " << c.fade);
+        const float* low = bank().levelData (c.wave, c.level);
+        const float* high = bank().levelData (c.wave, std::min (c.level, 8) + 1);
+        const float* pair = bank().levelPairData (c.wave, c.level);
+
+        float expected[8];
+        for (int k = 0; k < 8; ++k)
+            expected[k] = Dulo::Reference::readWave (low, high, c.fade, (int) offsets[k], fracs[k]);
+
+        float quads[8];
+        for (int h = 0; h < 2; ++h)
+        {
+            const uint32_t* half = offsets + 4 * h;
+            Dulo::storeQuad (quads + 4 * h, WaveBank::crossfadeLanes (pair, half, Dulo::loadQuad (fracs + 4 * h), c.fade));
+        }
+        Dulo::Octet frac, read;
+        Dulo::loadOctet (frac, fracs);
+        WaveBank::crossfadeLanes (pair, offsets, frac, c.fade, read);
+        float octet[8];
+        Dulo::storeOctet (octet, read);
+
+        for (int k = 0; k < 8; ++k)
+        {
+            EXPECT_EQ (bits (expected[k]), bits (quads[k])) << "four lanes, lane " << k;
+            EXPECT_EQ (bits (expected[k]), bits (octet[k])) << "eight lanes, lane " << k;
+        }
+    }
+}
