@@ -4,7 +4,6 @@
 #include "Octet.h"
 #include "Phase.h"
 #include "Pitch.h"
-#include "SvfFolded.h"
 #include "TargetClones.h"
 #include "WaveBank.h"
 
@@ -76,6 +75,44 @@ struct SerialBandPasses
         }
         second.process (band[2]);
         return second.normalisedBand();
+    }
+};
+
+// The three formant band-passes as lanes 0 to 2 of a register (lane 3
+// idle, its coefficients and states zero), in svfStep's folded form as
+// SvfFolded runs one: each sample the same operations per lane as the three
+// filters run one by one, and the three normalised bands summed in their
+// order.
+struct FormantLanes
+{
+    Quad twoA1, twoA2, twoA3, halfK, ic1, ic2, twiceBand {}, twiceLow {};
+    float in = 0.0f;
+
+    FormantLanes (const Svf& f1, const Svf& f2, const Svf& f3) noexcept
+        : twoA1 { 2.0f * f1.a1, 2.0f * f2.a1, 2.0f * f3.a1, 0.0f },
+          twoA2 { 2.0f * f1.a2, 2.0f * f2.a2, 2.0f * f3.a2, 0.0f },
+          twoA3 { 2.0f * f1.a3, 2.0f * f2.a3, 2.0f * f3.a3, 0.0f },
+          halfK { 0.5f * f1.k, 0.5f * f2.k, 0.5f * f3.k, 0.0f },
+          ic1 { f1.ic1eq, f2.ic1eq, f3.ic1eq, 0.0f },
+          ic2 { f1.ic2eq, f2.ic2eq, f3.ic2eq, 0.0f }
+    {
+    }
+
+    // The bands' sum for input x.
+    float process (float x) noexcept
+    {
+        in = x;
+        const auto twice = svfStep<true> (twoA1, twoA2, twoA3, ic1, ic2, splat (x));
+        twiceBand = twice.band;
+        twiceLow = twice.low;
+        const Quad band = halfK * twiceBand;
+        return band[0] + band[1] + band[2];
+    }
+
+    // Hands lane `lane`'s states and last outputs back to its filter.
+    void store (Svf& f, int lane) const noexcept
+    {
+        f.resume (ic1[lane], ic2[lane], in, 0.5f * twiceBand[lane], 0.5f * twiceLow[lane]);
     }
 };
 
@@ -414,22 +451,16 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
     return std::min (sounding + 1, length);
 }
 
-// The filters run in their folded form (SvfFolded) over the stretch and
-// are stored back.
+// The filters run as lanes of one register (FormantLanes) over the
+// stretch and are stored back.
 void TavoVoice::formants (float* samples, int length) noexcept
 {
-    SvfFolded f1 (formantFilter1), f2 (formantFilter2), f3 (formantFilter3);
+    FormantLanes lanes (formantFilter1, formantFilter2, formantFilter3);
     for (int n = 0; n < length; ++n)
-    {
-        const float osc = samples[n];
-        f1.process (osc);
-        f2.process (osc);
-        f3.process (osc);
-        samples[n] = formantGain * (f1.normalisedBand() + f2.normalisedBand() + f3.normalisedBand());
-    }
-    f1.store (formantFilter1);
-    f2.store (formantFilter2);
-    f3.store (formantFilter3);
+        samples[n] = formantGain * lanes.process (samples[n]);
+    lanes.store (formantFilter1, 0);
+    lanes.store (formantFilter2, 1);
+    lanes.store (formantFilter3, 2);
 }
 
 // Adds the first `ticks` samples at their envelope levels and the gain into

@@ -111,6 +111,10 @@ struct TavoVoice
     int stretch (float* samples, float* levels, int length, const float* noise = nullptr, float amount = 0.0f,
                  float* noiseOut = nullptr) noexcept;
 
+    // The three formant band-passes over samples[0 ... length), in place:
+    // each sample becomes the sum of their normalised bands, scaled.
+    void formants (float* samples, int length) noexcept;
+
 private:
     void updateControl (int i, const TavoState& state, float sampleRate, const WaveBank& bank) noexcept;
     template <typename Oscillators>
@@ -118,7 +122,6 @@ private:
                      float* noiseOut) noexcept;
     template <typename Oscillators, bool crossfaded, bool noisy>
     int runStretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut) noexcept;
-    void formants (float* samples, int length) noexcept;
     bool applyLevel (float* out, const float* samples, const float* levels, int ticks) noexcept;
     void slewGain() noexcept;
 };

@@ -572,6 +572,62 @@ TEST (TavoVoiceNoise, LanesFilterAsTheSerialBandPasses)
     }
 }
 
+// The formant band-passes as lanes of one register against the three
+// filters run one by one on each sample, bit for bit: outputs and the
+// filters' whole state, over stretch lengths, stretch after stretch.
+TEST (TavoVoiceFormants, LanesFilterAsTheThreeBandPasses)
+{
+    std::vector<float> input (controlPeriod);
+    uint32_t seed = 5;
+    for (auto& x : input)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        x = (float) seed / 2147483648.0f - 1.0f;
+    }
+
+    for (const float sampleRate : { 44100.0f, 96000.0f })
+    {
+        for (const int length : { 1, 3, 8, controlPeriod })
+        {
+            SCOPED_TRACE (std::to_string (sampleRate) + " Hz, " + std::to_string (length) + " samples");
+            TavoVoice voice;
+            Svf* const lanes[] = { &voice.formantFilter1, &voice.formantFilter2, &voice.formantFilter3 };
+            const float hz[] = { 75.13222f, 1586.2007f, 3172.4014f };
+            for (int f = 0; f < 3; ++f)
+                lanes[f]->setCutoff (hz[f], 0.02819363f, sampleRate);
+            Svf serial[] = { voice.formantFilter1, voice.formantFilter2, voice.formantFilter3 };
+
+            for (int stretch = 0; stretch < 3; ++stretch)
+            {
+                std::vector<float> expected ((size_t) length);
+                for (int n = 0; n < length; ++n)
+                {
+                    const float x = input[(size_t) n] * (float) (stretch + 1);
+                    for (auto& filter : serial)
+                        filter.process (x);
+                    expected[(size_t) n] = 22.0f
+                                           * (serial[0].normalisedBand() + serial[1].normalisedBand()
+                                              + serial[2].normalisedBand());
+                }
+
+                std::vector<float> samples ((size_t) length);
+                for (int n = 0; n < length; ++n)
+                    samples[(size_t) n] = input[(size_t) n] * (float) (stretch + 1);
+                voice.formants (samples.data(), length);
+                EXPECT_EQ (expected, samples);
+                for (int f = 0; f < 3; ++f)
+                {
+                    EXPECT_EQ (serial[f].ic1eq, lanes[f]->ic1eq) << "filter " << f;
+                    EXPECT_EQ (serial[f].ic2eq, lanes[f]->ic2eq) << "filter " << f;
+                    EXPECT_EQ (serial[f].low, lanes[f]->low) << "filter " << f;
+                    EXPECT_EQ (serial[f].band, lanes[f]->band) << "filter " << f;
+                    EXPECT_EQ (serial[f].high, lanes[f]->high) << "filter " << f;
+                }
+            }
+        }
+    }
+}
+
 // The oscillators over a stretch against the per-sample read, bit for bit:
 // per oscillator index and fraction from the phase, the level (and the next
 // one when crossfaded) interpolated, crossfaded, the oscillators summed in
