@@ -39,10 +39,12 @@ struct Phaser
         const float step = increment (rate);
         const float wet = 0.1f * amount;
 
-        for (int start = 0; start < numSamples; start += controlPeriod)
+        for (int start = 0; start < numSamples; start += runLength)
         {
-            updateCoefficients (width, modAmount);
-            runStretch (samples + start, std::min (controlPeriod, numSamples - start), step, wet);
+            const int count = std::min (runLength, numSamples - start);
+            float runCoef[runStretches][4];
+            sweepRun (runCoef, count, step, width, modAmount);
+            filterRun (samples + start, runCoef, count, wet);
         }
     }
 
@@ -55,22 +57,38 @@ struct Phaser
     float peak() const noexcept { return peakOf (state, 4); }
     void clear() noexcept { std::fill (std::begin (state), std::end (state), 0.0f); }
 
-    // Samples on one set of coefficients, with the LFO phase, coefficients
-    // and stages held in locals.
-    void runStretch (float* samples, int numSamples, float increment, float wet) noexcept
+    // A block goes in runs of up to 16 stretches: a run's coefficients
+    // depend on the LFO alone, so they are all worked out first, where
+    // their long computations overlap one another, and then the samples go
+    // through the stages, whose recursions no longer wait on them.
+    static constexpr int runStretches = 16;
+    static constexpr int runLength = runStretches * controlPeriod;
+
+    // Each stretch's coefficients over a run of numSamples, taken at its
+    // first sample, with the LFO moved on over the run; coef keeps the last.
+    void sweepRun (float (&runCoef)[runStretches][4], int numSamples, float increment, float width,
+                   float modAmount) noexcept
     {
-        float lfo = phase;
-        float c[4], s[4];
-        std::copy (std::begin (coef), std::end (coef), c);
-        std::copy (std::begin (state), std::end (state), s);
-
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0, j = 0; start < numSamples; start += controlPeriod, ++j)
         {
-            advancePhase (lfo, increment);
-            samples[i] += wet * allpassStages (c, s, samples[i]);
+            updateCoefficients (width, modAmount);
+            std::copy (std::begin (coef), std::end (coef), runCoef[j]);
+            float lfo = phase;
+            for (int i = start; i < std::min (start + controlPeriod, numSamples); ++i)
+                advancePhase (lfo, increment);
+            phase = lfo;
         }
+    }
 
-        phase = lfo;
+    // The run's samples through the stages, each stretch on its
+    // coefficients, the stages held in locals.
+    void filterRun (float* samples, const float (&runCoef)[runStretches][4], int numSamples, float wet) noexcept
+    {
+        float s[4];
+        std::copy (std::begin (state), std::end (state), s);
+        for (int start = 0, j = 0; start < numSamples; start += controlPeriod, ++j)
+            for (int i = start; i < std::min (start + controlPeriod, numSamples); ++i)
+                samples[i] += wet * allpassStages (runCoef[j], s, samples[i]);
         std::copy (std::begin (s), std::end (s), state);
     }
 

@@ -254,3 +254,58 @@ TEST (Phaser, AmountZeroPassesTheBusWhileTheLfoAndStagesRunOn)
         EXPECT_EQ (full.coef[k], silent.coef[k]);
     }
 }
+
+// Runs of stretches against the plain form, stretch by stretch: block
+// lengths off the 16-sample stretches, blocks of one, blocks longer than a
+// run and not a multiple of it, a fast LFO that moves the coefficients at
+// every stretch, settings changed between blocks, and rests.
+TEST (Phaser, ProcessGivesThePlainFormsSamplesStatesAndLfoBitForBit)
+{
+    struct Block
+    {
+        int length, rest;
+        float rate, width, modAmount, amount;
+    };
+    struct Case
+    {
+        double sampleRate;
+        std::vector<Block> blocks;
+        const char* what;
+    };
+    const Case cases[] = {
+        { 48000.0, { { 256, 0, -8.16f, 2.32f, 1.95f, 2.45f }, { 256, 0, -8.16f, 2.32f, 1.95f, 2.45f } }, "default patch" },
+        { 44100.0, { { 1, 0, 5.0f, 1.0f, 10.0f, 10.0f }, { 2, 0, 5.0f, 1.0f, 10.0f, 10.0f }, { 3, 0, 5.0f, 1.0f, 10.0f, 10.0f } }, "blocks of a few samples" },
+        { 48000.0, { { 17, 0, 6.0f, 1.5f, 10.0f, 10.0f }, { 33, 0, 6.0f, 1.5f, 10.0f, 10.0f }, { 7, 0, 6.0f, 0.7f, 3.0f, 4.0f } }, "an 880 Hz LFO across stretches, settings changed" },
+        { 96000.0, { { 257, 0, 4.0f, 4.0f, 10.0f, 10.0f }, { 0, 0, 4.0f, 4.0f, 10.0f, 10.0f }, { 1000, 0, 4.0f, 4.0f, 10.0f, 10.0f } }, "past a run, an empty block" },
+        { 22050.0, { { 100, 0, -3.0f, 3.0f, 7.0f, 10.0f }, { 61, 500, -3.0f, 3.0f, 7.0f, 10.0f }, { 45, 37, 2.0f, 0.1f, 10.0f, 0.0f } }, "rest then process, amount 0" },
+        { 48000.0, { { 4, 0, 3.0f, 2.0f, 8.0f, 6.0f }, { 15, 3, 3.0f, 2.0f, 8.0f, 6.0f }, { 16, 0, 3.0f, 2.0f, 8.0f, 6.0f }, { 255, 0, 3.0f, 2.0f, 8.0f, 6.0f } }, "lengths about a stretch and a run" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Phaser runs, plain;
+        runs.prepare (c.sampleRate);
+        plain.prepare (c.sampleRate);
+        unsigned seed = 11;
+        for (const auto& b : c.blocks)
+        {
+            runs.rest (b.rest, b.rate);
+            plain.rest (b.rest, b.rate);
+            const auto in = whiteNoise ((size_t) b.length, seed++);
+            auto out = in;
+            auto expected = in;
+            runs.process (out.data(), b.length, b.rate, b.width, b.modAmount, b.amount);
+            Dulo::Reference::processPhaser (plain, expected.data(), b.length, b.rate, b.width, b.modAmount, b.amount);
+
+            for (size_t i = 0; i < in.size(); ++i)
+                ASSERT_EQ (expected[i], out[i]) << "block of " << b.length << ", sample " << i;
+            EXPECT_EQ (plain.phase, runs.phase);
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_EQ (plain.state[k], runs.state[k]) << "stage " << k;
+                EXPECT_EQ (plain.coef[k], runs.coef[k]) << "stage " << k;
+            }
+        }
+    }
+}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "engine/Phase.h"
 #include "engine/Phaser.h"
+
+#include <algorithm>
 
 namespace Dulo::Reference
 {
@@ -9,5 +12,24 @@ namespace Dulo::Reference
 inline float allpassChain (Phaser& phaser, float x) noexcept
 {
     return Phaser::allpassStages (phaser.coef, phaser.state, x);
+}
+
+// Phaser::process a stretch at a time: the coefficients taken on the
+// stretch's first sample, then each of its samples through the stages with
+// the LFO moved on by one.
+inline void processPhaser (Phaser& phaser, float* samples, int numSamples, float rate, float width, float modAmount,
+                           float amount) noexcept
+{
+    const float step = phaser.increment (rate);
+    const float wet = 0.1f * amount;
+    for (int start = 0; start < numSamples; start += controlPeriod)
+    {
+        phaser.updateCoefficients (width, modAmount);
+        for (int i = start; i < std::min (start + controlPeriod, numSamples); ++i)
+        {
+            advancePhase (phaser.phase, step);
+            samples[i] += wet * allpassChain (phaser, samples[i]);
+        }
+    }
 }
 } // namespace Dulo::Reference
