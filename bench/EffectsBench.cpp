@@ -6,6 +6,7 @@
 #include "engine/Pitch.h"
 #include "engine/Reverb.h"
 #include "engine/ReverbSettings.h"
+#include "engine/SerialSvfs.h"
 #include "engine/Svf.h"
 
 #include <benchmark/benchmark.h>
@@ -92,7 +93,8 @@ void ensemble (benchmark::State& state)
     });
 }
 
-// The low-pass and the high-pass in series, retuned per block.
+// The low-pass and the high-pass in series as the chain runs them,
+// retuned per block.
 void toneFilters (benchmark::State& state)
 {
     Dulo::Svf low, high;
@@ -101,12 +103,11 @@ void toneFilters (benchmark::State& state)
         constexpr float damping = 1.4144272f;
         low.setCutoff (Dulo::pitchHz (5.85f), damping, (float) sampleRate);
         high.setCutoff (Dulo::pitchHz (4.15f), damping, (float) sampleRate);
-        for (int i = 0; i < n; ++i)
-        {
-            low.process (x[i]);
-            high.process (low.low);
-            out[(size_t) i] = high.high;
-        }
+        Dulo::SerialSvfs filters;
+        filters.begin (low, high, x[0]);
+        for (int i = 1; i < n; ++i)
+            out[(size_t) i - 1] = filters.step (x[i]);
+        out[(size_t) n - 1] = filters.finish (low, high, n - 1);
         benchmark::DoNotOptimize (out.data());
     });
 }

@@ -3,6 +3,7 @@
 
 #include "ParamsRoles.h"
 #include "engine/Pitch.h"
+#include "engine/SerialSvfs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,23 +15,22 @@ namespace
 constexpr float toneDamping = 1.4144272f; // Q 0.707
 
 // volume * 2 times the crossfade from the dry signal to the mean of the
-// lattices, through the low-pass and then the high-pass, onto both channels.
-// The filters run as local copies, which the output stores cannot alias.
+// lattices, through the low-pass and then the high-pass (as SerialSvfs, a
+// local the output stores cannot alias), onto both channels.
 void mixAndFilter (Svf& lowpass, Svf& highpass, const float* dry, const float* ensA, const float* ensB,
                    float* left, float* right, int numSamples, float ensembleAmount, float volume) noexcept
 {
+    if (numSamples <= 0)
+        return;
     const float e = 0.1f * ensembleAmount;
     const float g = 2.0f * volume;
-    Svf low = lowpass;
-    Svf high = highpass;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        low.process (g * (e * 0.5f * (ensA[i] + ensB[i]) + (1.0f - e) * dry[i]));
-        high.process (low.low);
-        left[i] = right[i] = high.high;
-    }
-    lowpass = low;
-    highpass = high;
+    const auto mix = [&] (int i) { return g * (e * 0.5f * (ensA[i] + ensB[i]) + (1.0f - e) * dry[i]); };
+
+    SerialSvfs filters;
+    filters.begin (lowpass, highpass, mix (0));
+    for (int i = 1; i < numSamples; ++i)
+        left[i - 1] = right[i - 1] = filters.step (mix (i));
+    left[numSamples - 1] = right[numSamples - 1] = filters.finish (lowpass, highpass, numSamples - 1);
 }
 
 // Linear pan: 10 is fully left, 0 fully right.
