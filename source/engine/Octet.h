@@ -16,6 +16,9 @@ namespace Dulo
 // on AVX; the build silences GCC's note that their passing would.
 using Octet = float __attribute__ ((vector_size (32)));
 using OctetInts = int32_t __attribute__ ((vector_size (32)));
+using OctetBits = uint32_t __attribute__ ((vector_size (32)));
+using DoubleQuad = double __attribute__ ((vector_size (32)));
+using DoubleQuadBits = uint64_t __attribute__ ((vector_size (32)));
 
 // Lanes of any width: every lane x (x - 0 is x, -0 too); the lanes toward
 // zero as integers (each lane in the integers' range); integers as floats
@@ -68,6 +71,23 @@ inline QuadInts highQuad (OctetInts q) noexcept
 inline bool anyLane (OctetInts mask) noexcept
 {
     return anyLane (lowQuad (mask) | highQuad (mask));
+}
+
+// Of comparison masks of eight lanes: true when every lane is set.
+inline bool allLanes (OctetInts mask) noexcept
+{
+    return allLanes (lowQuad (mask) & highQuad (mask));
+}
+
+// Four floats as doubles, and back.
+inline DoubleQuad toDoubles (Quad q) noexcept
+{
+    return __builtin_convertvector(q, DoubleQuad);
+}
+
+inline Quad toFloats (DoubleQuad d) noexcept
+{
+    return __builtin_convertvector(d, Quad);
 }
 
 inline void loadOctet (Octet& o, const float* p) noexcept

@@ -2,6 +2,7 @@
 
 #include "Exp2.h"
 #include "Exp2Lanes.h"
+#include "Octet.h"
 #include "Quad.h"
 
 #include <algorithm>
@@ -47,5 +48,26 @@ inline Quad tanhFastQuad (Quad x) noexcept
     const Quad magnitude = 1.0f - 2.0f / (e + 1.0f);
     const auto far = ((QuadBits) magnitude & ~signBit) | ((QuadBits) x & signBit);
     return small ? series : (Quad) far;
+}
+
+// tanhFast on eight lanes, as tanhFastQuad on four (the exponential on four
+// double lanes at a time): one register each where AVX2 runs.
+inline Octet tanhFastOctet (Octet x) noexcept
+{
+    const OctetBits signBit = OctetBits {} + 0x80000000u;
+    const auto a = (Octet) ((OctetBits) x & ~signBit);
+    const Octet t = x * x;
+    const Octet series = x * (1.0f + t * (-1.0f / 3.0f + t * (2.0f / 15.0f + t * (-17.0f / 315.0f))));
+    const auto small = a < 0.0625f;
+    if (allLanes (small))
+        return series;
+
+    const Octet twice = 2.0f * a;
+    const Octet held = 100.0f < twice ? splatLanes<Octet> (100.0f) : twice;
+    const auto e4 = [] (Quad q) { return toFloats (exp2DoubleQuad (toDoubles (q) * 1.4426950408889634)); };
+    const Octet e = joinQuads (e4 (lowHalf (held)), e4 (highHalf (held)));
+    const Octet magnitude = 1.0f - 2.0f / (e + 1.0f);
+    const auto far = ((OctetBits) magnitude & ~signBit) | ((OctetBits) x & signBit);
+    return small ? series : (Octet) far;
 }
 } // namespace Dulo

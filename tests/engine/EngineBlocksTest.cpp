@@ -3,6 +3,7 @@
 #include "engine/Exp2Lanes.h"
 #include "engine/Glide.h"
 #include "engine/Phase.h"
+#include "engine/Octet.h"
 #include "engine/PinkNoise.h"
 #include "engine/Pitch.h"
 #include "engine/RandomFloats.h"
@@ -546,9 +547,10 @@ TEST (FastFunctions, Exp2MatchesTheLibrary)
     }
 }
 
-// The pair form equals exp2Double bit for bit in both lanes, each lane on
-// its own argument: over a sweep past the audible range, either side of the
-// 1/64 steps where the table entry changes, at the range's ends and for NaN.
+// The two- and four-lane forms equal exp2Double bit for bit in every lane,
+// each lane on its own argument: over a sweep past the audible range, either
+// side of the 1/64 steps where the table entry changes, at the range's ends
+// and for NaN.
 TEST (FastFunctions, Exp2LanesEqualTheScalarExp2)
 {
     std::vector<double> xs { 0.0, -0.0, -900.0, 900.0, 999.0, -999.0 };
@@ -567,10 +569,21 @@ TEST (FastFunctions, Exp2LanesEqualTheScalarExp2)
         for (int lane = 0; lane < 2; ++lane)
             ASSERT_EQ (exp2Double (x[lane]), y[lane]) << x[lane] << " in lane " << lane;
     }
+    for (size_t i = 0; i + 3 < xs.size(); ++i)
+    {
+        const DoubleQuad x { xs[i], xs[(i * 7919) % xs.size()], xs[i + 3], xs[(i * 104729) % xs.size()] };
+        const DoubleQuad y = exp2DoubleQuad (x);
+        for (int lane = 0; lane < 4; ++lane)
+            ASSERT_EQ (exp2Double (x[lane]), y[lane]) << x[lane] << " in lane " << lane << " of four";
+    }
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const DoublePair y = exp2DoublePair (DoublePair { nan, 1.5 });
     EXPECT_TRUE (std::isnan (y[0]));
     EXPECT_EQ (exp2Double (1.5), y[1]);
+    const DoubleQuad y4 = exp2DoubleQuad (DoubleQuad { 1.5, nan, -2.25, 7.0 });
+    EXPECT_TRUE (std::isnan (y4[1]));
+    for (const int lane : { 0, 2, 3 })
+        EXPECT_EQ (exp2Double (DoubleQuad { 1.5, nan, -2.25, 7.0 }[lane]), y4[lane]) << lane;
 }
 
 // The inline draws follow juce::Random from the same seed, single and in
@@ -670,10 +683,10 @@ TEST (PinkNoiseLanes, EqualTwoScalarFilters)
     }
 }
 
-// tanh on four lanes equals tanhFast bit for bit in every lane, with small
-// and large magnitudes mixed in one register: either side of the series'
-// edge, where the exponential is held, at the infinities, and over a sweep;
-// NaN stays NaN.
+// tanh on four and on eight lanes equals tanhFast bit for bit in every
+// lane, with small and large magnitudes mixed in one register: either side
+// of the series' edge, where the exponential is held, at the infinities,
+// and over a sweep; NaN stays NaN.
 TEST (FastFunctions, TanhLanesEqualTheScalarTanh)
 {
     std::vector<float> xs { 0.0f, -0.0f, 1.0e-30f, 0.0625f, 50.0f, 51.0f, 1.0e30f,
@@ -702,4 +715,22 @@ TEST (FastFunctions, TanhLanesEqualTheScalarTanh)
     EXPECT_TRUE (std::isnan (y[0]) && std::isnan (y[3]));
     EXPECT_EQ (tanhFast (0.01f), y[1]);
     EXPECT_EQ (tanhFast (3.0f), y[2]);
+
+    // Eight lanes likewise, and eight small magnitudes (the series alone).
+    for (size_t i = 0; i + 7 < xs.size(); ++i)
+    {
+        const Octet x { xs[i], xs[i + 7], xs[i + 1], xs[(i * 7919) % xs.size()], xs[i + 3], xs[(i * 31) % xs.size()],
+                        xs[i + 2], xs[i + 5] };
+        const Octet y8 = tanhFastOctet (x);
+        for (int lane = 0; lane < 8; ++lane)
+            ASSERT_EQ (tanhFast (x[lane]), y8[lane]) << x[lane] << " in lane " << lane << " of eight";
+    }
+    const Octet small { 0.01f, -0.02f, 0.0f, -0.0f, 0.06f, -0.0624f, 1.0e-30f, 0.03f };
+    const Octet ySmall = tanhFastOctet (small);
+    for (int lane = 0; lane < 8; ++lane)
+        EXPECT_EQ (tanhFast (small[lane]), ySmall[lane]) << small[lane];
+    const Octet y8 = tanhFastOctet (Octet { 3.0f, nan, 0.01f, -nan, -3.0f, 0.5f, nan, 60.0f });
+    EXPECT_TRUE (std::isnan (y8[1]) && std::isnan (y8[3]) && std::isnan (y8[6]));
+    for (const int lane : { 0, 2, 4, 5, 7 })
+        EXPECT_EQ (tanhFast (Octet { 3.0f, nan, 0.01f, -nan, -3.0f, 0.5f, nan, 60.0f }[lane]), y8[lane]) << lane;
 }
