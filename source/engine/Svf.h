@@ -19,7 +19,10 @@ namespace Dulo
 // coefficients doubled (2 a1, 2 a2, 2 a3) and gives the outputs doubled:
 // each integrator update's doubling folded into the coefficients
 // (2 (a + b c) = 2a + 2b c exactly), the same states bit for bit with one
-// multiplication fewer on the recursion's path.
+// multiplication fewer on the recursion's path. Exactly so while the
+// products stay above the float's smallest normal value: a filter ringing
+// out to about 1e-35 reaches it, and a doubled product then flushes to zero
+// where the plain one does not (or the other way), far below hearing.
 template <typename Value>
 struct SvfOutputs
 {

@@ -6,8 +6,9 @@ namespace Dulo
 {
 // An Svf run in svfStep's folded form for a stretch: its coefficients
 // doubled (2 a1, 2 a2, 2 a3, k / 2) and its states held here, then handed
-// back. The same states and outputs as Svf::process bit for bit, with one
-// multiplication fewer on the recursion's path.
+// back. The same states and outputs as Svf::process bit for bit (down to
+// the float's floor, see svfStep), with one multiplication fewer on the
+// recursion's path.
 struct SvfFolded
 {
     float twoA1;
