@@ -60,24 +60,24 @@ static_assert (controlPeriod % 4 == 0, "whole registers of samples");
 // phase so offset, sign * wave * amp * gain * 0.1 through the low-pass.
 // Whole groups of four pass from stage to stage in registers, the filters
 // folded; the next group's band-pass comes before this group's low-pass, so
-// the two recursions run side by side. A short last group runs sample by
-// sample through the filters' own steps, its modulations gathered into one
-// register for the wave read.
+// the two recursions run side by side, and the phase ramp steps beside
+// them. A short last group runs sample by sample through the filters' own
+// steps, its modulations gathered into one register for the wave read.
 struct Shaping
 {
     const float* harmonics;
     const float* harmonicsLevel;
     const float* amp;
-    const float* phases; // whole registers
     PluckWave wave;
     float sign;
     float depth;
     float amount;
     float gain;
+    float increment;
     bool preFiltered;
 
     // samples[0 ... whole) in place, whole a multiple of four.
-    void groups (SvfFolded& pre, SvfFolded& post, float* samples, int whole) const noexcept
+    void groups (SvfFolded& pre, SvfFolded& post, float& phase, float* samples, int whole) const noexcept
     {
         const auto bandGroup = [this, &pre] (const float* string) {
             const float x0 = band (pre, string[0]);
@@ -89,7 +89,7 @@ struct Shaping
         Quad x = bandGroup (samples);
         for (int n = 0; n < whole; n += 4)
         {
-            const Quad read = wave.read (loadQuad (phases + n),
+            const Quad read = wave.read (phases (phase, 4),
                                          modulation (x, loadQuad (harmonics + n), loadQuad (harmonicsLevel + n)));
             const Quad input = waveInput (read, loadQuad (amp + n));
             if (n + 4 < whole)
@@ -106,12 +106,12 @@ struct Shaping
     }
 
     // samples[from ... from + count) in place, count below four.
-    void shortGroup (Svf& pre, Svf& post, float* samples, int from, int count) const noexcept
+    void shortGroup (Svf& pre, Svf& post, float& phase, float* samples, int from, int count) const noexcept
     {
         Quad offsets {};
         for (int k = from; k < from + count; ++k)
             offsets[k - from] = modulation (band (pre, samples[k]), harmonics[k], harmonicsLevel[k]);
-        const Quad read = wave.read (loadQuad (phases + from), offsets);
+        const Quad read = wave.read (phases (phase, count), offsets);
         for (int k = from; k < from + count; ++k)
         {
             post.process (waveInput (read[k - from], amp[k]));
@@ -120,6 +120,19 @@ struct Shaping
     }
 
 private:
+    // The phases of `count` samples from `phase`, which advances unmodulated;
+    // lanes past them are zero.
+    Quad phases (float& phase, int count) const noexcept
+    {
+        Quad p {};
+        for (int k = 0; k < count; ++k)
+        {
+            p[k] = phase;
+            advancePhase (phase, increment);
+        }
+        return p;
+    }
+
     template <typename Filter>
     float band (Filter& pre, float x) const noexcept
     {
@@ -485,17 +498,16 @@ void PluckVoice::shapeString (float* samples, const float* harmonics, const floa
     harmonicsEnv.tick (harmonicsLevel, length);
     float transientLevel[controlPeriod];
     transientEnv.tick (transientLevel, length);
-    alignas (16) float phases[controlPeriod];
-    stepPhases (phases, samples, length);
 
-    const Shaping shaping { harmonics, harmonicsLevel, amp, phases, PluckWave { table, nextTable, crossfade },
-                            sign, 0.1f * velocity, harmonicsAmount, volume, preFiltered };
+    const Shaping shaping { harmonics, harmonicsLevel, amp, PluckWave { table, nextTable, crossfade },
+                            sign, 0.1f * velocity, harmonicsAmount, volume,
+                            increment, preFiltered };
     const int whole = length / 4 * 4;
     if (whole > 0)
     {
         SvfFolded pre (preFilter);
         SvfFolded post (postFilter);
-        shaping.groups (pre, post, samples, whole);
+        shaping.groups (pre, post, phase, samples, whole);
         if (preFiltered)
             pre.store (preFilter);
         post.store (postFilter);
@@ -504,27 +516,10 @@ void PluckVoice::shapeString (float* samples, const float* harmonics, const floa
     {
         Svf pre = preFilter;
         Svf post = postFilter;
-        shaping.shortGroup (pre, post, samples, whole, length - whole);
+        shaping.shortGroup (pre, post, phase, samples, whole, length - whole);
         preFilter = pre;
         postFilter = post;
     }
-}
-
-// The phases of `length` samples from the current one, which advances
-// unmodulated; the rest of the last register of phases and samples is zero.
-void PluckVoice::stepPhases (float* phases, float* samples, int length) noexcept
-{
-    jassert (length <= controlPeriod);
-    const int padded = (length + 3) / 4 * 4;
-    float p = phase;
-    for (int n = 0; n < length; ++n)
-    {
-        phases[n] = p;
-        advancePhase (p, increment);
-    }
-    phase = p;
-    for (int n = length; n < padded; ++n)
-        phases[n] = samples[n] = 0.0f;
 }
 
 // Adds the stretch into the output: its first sample at `firstGain`, the

@@ -118,7 +118,6 @@ private:
     void renderString (float* samples, const float* exciter, int length) noexcept;
     void shapeString (float* samples, const float* harmonics, const float* amp, float sign, bool preFiltered,
                       int length) noexcept;
-    void stepPhases (float* phases, float* samples, int length) noexcept;
     void addOutput (float* out, const float* samples, float firstGain, int length) noexcept;
 };
 } // namespace Dulo
