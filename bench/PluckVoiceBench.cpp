@@ -1,10 +1,12 @@
 #include "PerSample.h"
+#include "engine/Engine.h"
 #include "engine/PluckVoice.h"
 #include "engine/WaveBank.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <vector>
 
@@ -67,8 +69,67 @@ void pluckVoice (benchmark::State& bench, bool preFilterOn, int note, bool subBl
     }
     reportPerSample (bench, blockSize);
 }
+
+// A pool of six Pluck voices sounding together, as the engine renders them,
+// in calls of 32 samples after a first of 5: a six-note chord, each note
+// started a few samples after the last so that the voices' control ticks
+// fall on different samples, and each plucked again in turn, one every
+// tenth of a second, with a restart fade. Time per sample of the pool.
+void pluckVoices (benchmark::State& bench)
+{
+    Dulo::WaveBank::get();
+    std::vector<float> silence (blockSize, 0.0f), exciter (blockSize), harmonics (blockSize), out (blockSize, 0.0f);
+    std::mt19937 random (1);
+    std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+    for (auto& x : exciter)
+        x = white (random);
+    for (auto& x : harmonics)
+        x = white (random);
+
+    Dulo::PluckState state;
+    state.sampleRate = 44100.0;
+    state.wave = 1;
+    state.harshTone = 6.0f;
+    state.sustain = 10.0f;
+    state.preFilterOn = true;
+    state.preRes = 2.0f;
+    state.preEnvAmt = 3.0f;
+    state.harmonicsAmt = 3.0f;
+    state.transientAmt = 0.03f;
+    state.vibrato = { silence.data(), 0.0f };
+    state.exciter = exciter.data();
+    state.harmonics = harmonics.data();
+
+    constexpr int notes[6] = { 48, 55, 60, 64, 67, 72 };
+    std::array<Dulo::PluckVoice, 6> voices;
+    for (auto& v : voices)
+        v.prepare (state.sampleRate);
+    for (size_t k = 0; k < voices.size(); ++k)
+    {
+        voices[k].begin (notes[k], 0.8f, state, -100.0f);
+        Dulo::renderVoices (voices, out.data(), 0, 3, state);
+    }
+    int blocks = 0;
+    for (auto _ : bench)
+    {
+        if (blocks++ % 8 == 0)
+        {
+            auto& v = voices[(size_t) (blocks / 8) % voices.size()];
+            v.noteOn (v.note, 0.8f, state, -100.0f);
+        }
+        for (int start = 0; start < blockSize;)
+        {
+            const int count = std::min (start == 0 ? 5 : 32, blockSize - start);
+            Dulo::renderVoices (voices, out.data(), start, count, state);
+            start += count;
+        }
+        benchmark::DoNotOptimize (out.data());
+    }
+    reportPerSample (bench, blockSize);
+}
 } // namespace
 
+BENCHMARK (pluckVoices);
 BENCHMARK_CAPTURE (pluckVoice, pre_filter_off, false, 69);
 BENCHMARK_CAPTURE (pluckVoice, pre_filter_on, true, 69);
 BENCHMARK_CAPTURE (pluckVoice, short_loop, true, 108);

@@ -4,6 +4,8 @@
 #include "Part.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 namespace Dulo
 {
@@ -25,6 +27,17 @@ struct EngineSettings
     float bendRange = 0.0f; // semitones at the wheel's end
     Arpeggiator::Settings arp;
 };
+
+// Adds the sounding voices' samples start .. start + count into bus, one
+// voice after another. A kind of voice that renders several side by side
+// overloads this for its pools.
+template <typename Voice, size_t N, typename State>
+void renderVoices (std::array<Voice, N>& voices, float* bus, int start, int count, const State& state) noexcept
+{
+    for (auto& voice : voices)
+        if (voice.active)
+            voice.render (bus, start, count, state);
+}
 
 template <typename Voice, int N>
 struct Engine
@@ -106,14 +119,8 @@ struct Engine
     // Adds every sounding voice's samples start .. start + count into bus.
     void render (float* bus, int start, int count) noexcept
     {
-        for (auto& voice : part.voices)
-        {
-            if (voice.active)
-            {
-                voice.render (bus, start, count, state);
-                sounded = true;
-            }
-        }
+        sounded = sounded || hasActiveVoice();
+        renderVoices (part.voices, bus, start, count, state);
     }
 
 private:

@@ -4,8 +4,8 @@
 #include "Phase.h"
 #include "Pitch.h"
 #include "PluckString.h"
-#include "PluckWave.h"
-#include "SvfFolded.h"
+#include "PluckAlone.h"
+#include "PluckLanes.h"
 #include "TargetClones.h"
 #include "WaveBank.h"
 
@@ -33,6 +33,19 @@ const Waveform& waveformFor (int wave) noexcept
     return waveforms[std::clamp (wave, 0, 3)];
 }
 
+// samples[0 ... length) into lane `l` of interleaved `width` lanes from
+// sample `at` on.
+void toLane (float* lanes, const float* samples, int at, int length, int width, int l) noexcept
+{
+    if (width == 1)
+    {
+        std::copy (samples, samples + length, lanes + at);
+        return;
+    }
+    for (int n = 0; n < length; ++n)
+        lanes[(at + n) * width + l] = samples[n];
+}
+
 constexpr float exciterDecaySeconds = 0.009645f;
 constexpr float shortReleaseSeconds = 0.005f;
 constexpr float outputScale = 0.8f;
@@ -54,107 +67,6 @@ float dampingFor (float resonance) noexcept
 }
 
 static_assert (controlPeriod % 4 == 0, "whole registers of samples");
-
-// The stages after the string: the band-pass (when on), the modulation
-// depth * (string + 0.1 harmonics level amount), the wave read at each
-// phase so offset, sign * wave * amp * gain * 0.1 through the low-pass.
-// Whole groups of four pass from stage to stage in registers, the filters
-// folded; the next group's band-pass comes before this group's low-pass, so
-// the two recursions run side by side, and the phase ramp steps beside
-// them. A short last group runs sample by sample through the filters' own
-// steps, its modulations gathered into one register for the wave read.
-struct Shaping
-{
-    const float* harmonics;
-    const float* harmonicsLevel;
-    const float* amp;
-    PluckWave wave;
-    float sign;
-    float depth;
-    float amount;
-    float gain;
-    float increment;
-    bool preFiltered;
-
-    // samples[0 ... whole) in place, whole a multiple of four.
-    void groups (SvfFolded& pre, SvfFolded& post, float& phase, float* samples, int whole) const noexcept
-    {
-        const auto bandGroup = [this, &pre] (const float* string) {
-            const float x0 = band (pre, string[0]);
-            const float x1 = band (pre, string[1]);
-            const float x2 = band (pre, string[2]);
-            const float x3 = band (pre, string[3]);
-            return Quad { x0, x1, x2, x3 };
-        };
-        Quad x = bandGroup (samples);
-        for (int n = 0; n < whole; n += 4)
-        {
-            const Quad read = wave.read (phases (phase, 4),
-                                         modulation (x, loadQuad (harmonics + n), loadQuad (harmonicsLevel + n)));
-            const Quad input = waveInput (read, loadQuad (amp + n));
-            if (n + 4 < whole)
-                x = bandGroup (samples + n + 4);
-            post.process (input[0]);
-            const float y0 = post.low();
-            post.process (input[1]);
-            const float y1 = post.low();
-            post.process (input[2]);
-            const float y2 = post.low();
-            post.process (input[3]);
-            storeQuad (samples + n, Quad { y0, y1, y2, post.low() });
-        }
-    }
-
-    // samples[from ... from + count) in place, count below four.
-    void shortGroup (Svf& pre, Svf& post, float& phase, float* samples, int from, int count) const noexcept
-    {
-        Quad offsets {};
-        for (int k = from; k < from + count; ++k)
-            offsets[k - from] = modulation (band (pre, samples[k]), harmonics[k], harmonicsLevel[k]);
-        const Quad read = wave.read (phases (phase, count), offsets);
-        for (int k = from; k < from + count; ++k)
-        {
-            post.process (waveInput (read[k - from], amp[k]));
-            samples[k] = post.low;
-        }
-    }
-
-private:
-    // The phases of `count` samples from `phase`, which advances unmodulated;
-    // lanes past them are zero.
-    Quad phases (float& phase, int count) const noexcept
-    {
-        Quad p {};
-        for (int k = 0; k < count; ++k)
-        {
-            p[k] = phase;
-            advancePhase (phase, increment);
-        }
-        return p;
-    }
-
-    template <typename Filter>
-    float band (Filter& pre, float x) const noexcept
-    {
-        if (! preFiltered)
-            return x;
-        pre.process (x);
-        return pre.normalisedBand();
-    }
-
-    // Value is a float or a register of lanes.
-    template <typename Value>
-    Value modulation (Value x, Value harmonic, Value level) const noexcept
-    {
-        return depth * (x + 0.1f * harmonic * level * amount);
-    }
-
-    template <typename Value>
-    Value waveInput (Value read, Value ampLevel) const noexcept
-    {
-        return sign * read * ampLevel * gain * 0.1f;
-    }
-};
 
 void startEnvelope (Envelope& env, float attackSeconds, float decayTau, float releaseTau, float sustainLevel,
                     bool run, float sr) noexcept
@@ -302,50 +214,86 @@ void PluckVoice::retarget (int newNote, const PluckState& state, float glideFrom
     releaseCountdown = 0;
 }
 
-// The block runs in stretches that meet a control tick, the end of the
-// envelope delay or a restart only on their first sample, and stop on the
-// sample on which the voice ends; each stretch is rendered in passes over
-// its samples: amplitude envelope, string, then pre-filter, modulation,
-// oscillator and post-filter four samples at a time, into the output.
 DULO_AVX2_CLONES void PluckVoice::render (float* out, int start, int count, const PluckState& state) noexcept
 {
-    const float sr = (float) state.sampleRate;
-    const float sign = waveformFor (state.wave).sign;
-    const int end = start + count;
+    PluckVoice* const self = this;
+    renderVoices (&self, 1, out, start, count, state);
+}
 
-    for (int i = start; i < end;)
+// The voices run in chunks (PluckLanes.h), up to eight side by side: each
+// voice still sounding runs its control, envelopes and string over the
+// chunk into its lane, the lanes run the stages after the string together,
+// and the voices add their lanes into the output in order, so each sample
+// sums them as one voice after another would.
+DULO_AVX2_CLONES void PluckVoice::renderVoices (PluckVoice* const* voices, int numVoices, float* out, int start,
+                                                int count, const PluckState& state) noexcept
+{
+    for (int first = 0; first < numVoices; first += pluckLanes)
     {
-        const float firstGain = stepFade (state);
-        if (controlCounter == 0)
-            updateControl (i, state, sr);
-        int length = std::min (end - i, controlPeriod - controlCounter);
-        if (fadeCount > 0)
-            length = std::min (length, fadeCount);
-        if (releaseCountdown > 0)
-            length = std::min (length, releaseCountdown);
-        length = stepEnvelopeDelay (length);
+        const int group = std::min (pluckLanes, numVoices - first);
+        if (group <= 4)
+            renderGroup<Quad> (voices + first, group, out, start, count, state);
+        else
+            renderGroup<Octet> (voices + first, group, out, start, count, state);
+    }
+}
 
-        float amp[controlPeriod];
-        const int untilIdle = ampEnv.tick (amp, length);
-        if (! delayPending)
-            length = untilIdle;
+namespace
+{
+void runAlone (PluckChunk& chunk, float sign, bool preFiltered) noexcept
+{
+    PluckAlone alone { sign };
+    if (preFiltered)
+        alone.run<true> (chunk);
+    else
+        alone.run<false> (chunk);
+}
 
-        alignas (16) float samples[controlPeriod];
-        renderString (samples, state.exciter + i, length);
-        shapeString (samples, state.harmonics + i, amp, sign, state.preFilterOn, length);
-        addOutput (out + i, samples, firstGain, length);
+template <typename Lanes>
+void runLanes (PluckChunk& chunk, int numRunning, int length, float sign, bool preFiltered) noexcept
+{
+    PluckLaneRun<Lanes> lanes;
+    lanes.sign = sign;
+    const float* idleTable = chunk.lanes[0].stretches[0].table;
+    if (preFiltered)
+        lanes.template run<true> (chunk, numRunning, length, idleTable);
+    else
+        lanes.template run<false> (chunk, numRunning, length, idleTable);
+}
+} // namespace
 
-        controlCounter += length;
-        if (controlCounter == controlPeriod)
-            controlCounter = 0;
-        i += length;
-        stepReleaseCountdown (length);
+template <typename Lanes>
+void PluckVoice::renderGroup (PluckVoice* const* voices, int numVoices, float* out, int start, int count,
+                              const PluckState& state) noexcept
+{
+    constexpr int width = PluckLaneRun<Lanes>::width;
+    PluckChunk chunk;
+    PluckVoice* running[pluckLanes];
+    int numRunning = numVoices;
+    std::copy (voices, voices + numVoices, running);
+    const float sign = waveformFor (state.wave).sign;
 
-        if (ampEnv.stage == Envelope::idle && ! delayPending && fadeCount == 0)
+    for (int i = start; i < start + count && numRunning > 0; i += pluckChunk)
+    {
+        const int length = std::min (pluckChunk, start + count - i);
+        const int stride = numRunning == 1 ? 1 : width;
+        for (int l = 0; l < numRunning; ++l)
+            running[l]->renderFront (chunk, l, stride, i, length, state);
+
+        if (numRunning == 1)
+            runAlone (chunk, sign, state.preFilterOn);
+        else
+            runLanes<Lanes> (chunk, numRunning, length, sign, state.preFilterOn);
+
+        int kept = 0;
+        for (int l = 0; l < numRunning; ++l)
         {
-            active = false;
-            return;
+            PluckVoice& v = *running[l];
+            v.addOutput (out + i, chunk, l, stride, state.preFilterOn);
+            if (chunk.lanes[l].length == length && v.active)
+                running[kept++] = &v;
         }
+        numRunning = kept;
     }
 }
 
@@ -468,6 +416,82 @@ int PluckVoice::stepEnvelopeDelay (int length) noexcept
     return waiting;
 }
 
+// The voice's control, envelopes and string over out[start ... start +
+// length) (a chunk) into lane `l` of `chunk` (interleaved `width` lanes):
+// stretches that meet a control tick, the end of the envelope delay or a
+// restart only on their first sample, stopping on the sample on which the
+// voice ends; each stretch's amplitude, string, harmonics term and the
+// settings of the stages after the string (PluckLanes.h), and the output
+// gains of the restart fade.
+void PluckVoice::renderFront (PluckChunk& chunk, int l, int width, int start, int length,
+                              const PluckState& state) noexcept
+{
+    const float sr = (float) state.sampleRate;
+    PluckLane& lane = chunk.lanes[l];
+    lane.pre = { preFilter.ic1eq, preFilter.ic2eq, 0.0f, 0.0f, 0.0f };
+    lane.post = { postFilter.ic1eq, postFilter.ic2eq, 0.0f, 0.0f, 0.0f };
+    lane.phase = phase;
+    lane.numStretches = 0;
+
+    const int end = start + length;
+    int i = start;
+    while (i < end)
+    {
+        const bool wasFading = fading();
+        const float firstGain = stepFade (state);
+        const bool restarted = wasFading && ! fading();
+        if (controlCounter == 0)
+            updateControl (i, state, sr);
+        int stretch = std::min (end - i, controlPeriod - controlCounter);
+        if (fadeCount > 0)
+            stretch = std::min (stretch, fadeCount);
+        if (releaseCountdown > 0)
+            stretch = std::min (stretch, releaseCountdown);
+        stretch = stepEnvelopeDelay (stretch);
+
+        float amp[controlPeriod];
+        const int untilIdle = ampEnv.tick (amp, stretch);
+        if (! delayPending)
+            stretch = untilIdle;
+
+        alignas (16) float samples[controlPeriod];
+        renderString (samples, state.exciter + i, stretch);
+        float harmonicsLevel[controlPeriod];
+        harmonicsEnv.tick (harmonicsLevel, stretch);
+        float transientLevel[controlPeriod];
+        transientEnv.tick (transientLevel, stretch);
+
+        const int at = i - start;
+        float term[controlPeriod];
+        for (int n = 0; n < stretch; ++n)
+            term[n] = 0.1f * state.harmonics[i + n] * harmonicsLevel[n] * harmonicsAmount;
+        toLane (chunk.string, samples, at, stretch, width, l);
+        toLane (chunk.term, term, at, stretch, width, l);
+        toLane (chunk.amp, amp, at, stretch, width, l);
+        lane.stretches[lane.numStretches++] = stretchSettings (at, restarted);
+        stepGains (lane.gains + at, firstGain, stretch);
+
+        controlCounter += stretch;
+        if (controlCounter == controlPeriod)
+            controlCounter = 0;
+        i += stretch;
+        stepReleaseCountdown (stretch);
+
+        if (ampEnv.stage == Envelope::idle && ! delayPending && fadeCount == 0)
+        {
+            active = false;
+            break;
+        }
+    }
+    lane.length = i - start;
+    const int padded = width == 1 ? (length + 3) / 4 * 4 : length;
+    for (int n = lane.length; n < padded; ++n)
+    {
+        const int k = n * width + l;
+        chunk.string[k] = chunk.term[k] = chunk.amp[k] = 0.0f;
+    }
+}
+
 // The string (PluckString.h), four samples at a time when the loop is long
 // enough for every read of four samples to lie behind their first write,
 // otherwise sample by sample.
@@ -484,60 +508,60 @@ void PluckVoice::renderString (float* samples, const float* exciter, int length)
     lastRead = string.last;
 }
 
-// The string's stretch through the band-pass (when on), the oscillator's
-// phase modulation in cycles (the string plus the enveloped harmonics
-// signal, scaled by the velocity), the wave read, and the enveloped wave
-// through the key-tracked low-pass (Shaping). Whole groups of four run the
-// filters in their folded form, held in locals; a short last group runs
-// them one sample at a time through their own steps.
-// The pitch transient's envelope ticks along.
-void PluckVoice::shapeString (float* samples, const float* harmonics, const float* amp, float sign, bool preFiltered,
-                              int length) noexcept
+// A stretch's settings of the stages after the string: the filters'
+// tunings folded, the wave levels, the modulation depth (0.1 velocity), the
+// gain and the phase increment; a restart silences the filters first.
+PluckStretch PluckVoice::stretchSettings (int from, bool restart) const noexcept
 {
-    float harmonicsLevel[controlPeriod];
-    harmonicsEnv.tick (harmonicsLevel, length);
-    float transientLevel[controlPeriod];
-    transientEnv.tick (transientLevel, length);
-
-    const Shaping shaping { harmonics, harmonicsLevel, amp, PluckWave { table, nextTable, crossfade },
-                            sign, 0.1f * velocity, harmonicsAmount, volume,
-                            increment, preFiltered };
-    const int whole = length / 4 * 4;
-    if (whole > 0)
-    {
-        SvfFolded pre (preFilter);
-        SvfFolded post (postFilter);
-        shaping.groups (pre, post, phase, samples, whole);
-        if (preFiltered)
-            pre.store (preFilter);
-        post.store (postFilter);
-    }
-    if (whole < length)
-    {
-        Svf pre = preFilter;
-        Svf post = postFilter;
-        shaping.shortGroup (pre, post, phase, samples, whole, length - whole);
-        preFilter = pre;
-        postFilter = post;
-    }
+    return { from,
+             restart,
+             2.0f * preFilter.a1,
+             2.0f * preFilter.a2,
+             2.0f * preFilter.a3,
+             0.5f * preFilter.k,
+             2.0f * postFilter.a1,
+             2.0f * postFilter.a2,
+             2.0f * postFilter.a3,
+             0.1f * velocity,
+             volume,
+             increment,
+             crossfade,
+             table,
+             nextTable };
 }
 
-// Adds the stretch into the output: its first sample at `firstGain`, the
-// rest at the restart fade's gain while it runs.
-void PluckVoice::addOutput (float* out, const float* samples, float firstGain, int length) noexcept
+// The stretch's output gains: its first sample's `firstGain`, the rest the
+// restart fade's gain while it runs, else 1.
+void PluckVoice::stepGains (float* gains, float firstGain, int length) noexcept
 {
-    out[0] += outputScale * samples[0] * firstGain;
-    if (fadeCount > 0)
+    gains[0] = firstGain;
+    int n = 1;
+    for (; n < length && fadeCount > 0; ++n)
     {
-        for (int n = 1; n < length; ++n)
-        {
-            --fadeCount;
-            out[n] += outputScale * samples[n] * ((float) fadeCount / (float) fadeLength);
-        }
-        return;
+        --fadeCount;
+        gains[n] = (float) fadeCount / (float) fadeLength;
     }
-    for (int n = 1; n < length; ++n)
-        out[n] += outputScale * samples[n];
+    std::fill (gains + n, gains + length, 1.0f);
+}
+
+// Adds the lane's samples at their gains into the output and takes back the
+// filter states and the phase where the lane ended (the band-pass's only
+// when it ran).
+void PluckVoice::addOutput (float* out, const PluckChunk& chunk, int l, int width, bool preFiltered) noexcept
+{
+    const PluckLane& lane = chunk.lanes[l];
+    if (width == 1)
+        for (int n = 0; n < lane.length; ++n)
+            out[n] += outputScale * chunk.out[n] * lane.gains[n];
+    else
+        for (int n = 0; n < lane.length; ++n)
+            out[n] += outputScale * chunk.out[n * width + l] * lane.gains[n];
+    if (preFiltered)
+        preFilter.resume (lane.pre.ic1, lane.pre.ic2, lane.pre.in, 0.5f * lane.pre.twiceBand,
+                          0.5f * lane.pre.twiceLow);
+    postFilter.resume (lane.post.ic1, lane.post.ic2, lane.post.in, 0.5f * lane.post.twiceBand,
+                       0.5f * lane.post.twiceLow);
+    phase = lane.phase;
 }
 
 } // namespace Dulo

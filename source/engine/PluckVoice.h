@@ -5,12 +5,17 @@
 #include "PluckState.h"
 #include "Svf.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 namespace Dulo
 {
+struct PluckChunk;
+struct PluckStretch;
+
 // One Pluck voice: a plucked string (a delay line with a two-point average,
 // a 0.999 loss and a 10 tanh(x / 10) limiter, excited by an enveloped burst
 // of the shared exciter signal, tuned to the note plus a pitch transient)
@@ -105,6 +110,11 @@ struct PluckVoice
     // ends, clearing `active`.
     void render (float* out, int start, int count, const PluckState& state) noexcept;
 
+    // Adds `count` samples of each of `voices` into out[start ...], as their
+    // renders one after another would, bit for bit.
+    static void renderVoices (PluckVoice* const* voices, int numVoices, float* out, int start, int count,
+                              const PluckState& state) noexcept;
+
 private:
     bool fading() const noexcept { return fadeCount >= 1; }
     void schedule (int newNote, float newVelocity, float glideFrom) noexcept;
@@ -115,9 +125,26 @@ private:
     void stepReleaseCountdown (int length) noexcept;
     void updateControl (int i, const PluckState& state, float sampleRate) noexcept;
     int stepEnvelopeDelay (int length) noexcept;
+    template <typename Lanes>
+    static void renderGroup (PluckVoice* const* voices, int numVoices, float* out, int start, int count,
+                             const PluckState& state) noexcept;
+    void renderFront (PluckChunk& chunk, int lane, int width, int start, int length, const PluckState& state) noexcept;
     void renderString (float* samples, const float* exciter, int length) noexcept;
-    void shapeString (float* samples, const float* harmonics, const float* amp, float sign, bool preFiltered,
-                      int length) noexcept;
-    void addOutput (float* out, const float* samples, float firstGain, int length) noexcept;
+    PluckStretch stretchSettings (int from, bool restart) const noexcept;
+    void stepGains (float* gains, float firstGain, int length) noexcept;
+    void addOutput (float* out, const PluckChunk& chunk, int lane, int width, bool preFiltered) noexcept;
 };
+
+// A pool's sounding voices render side by side (PluckVoice::renderVoices).
+template <size_t N>
+void renderVoices (std::array<PluckVoice, N>& voices, float* bus, int start, int count,
+                   const PluckState& state) noexcept
+{
+    PluckVoice* sounding[N];
+    int numSounding = 0;
+    for (auto& voice : voices)
+        if (voice.active)
+            sounding[numSounding++] = &voice;
+    PluckVoice::renderVoices (sounding, numSounding, bus, start, count, state);
+}
 } // namespace Dulo

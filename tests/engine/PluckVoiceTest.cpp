@@ -1256,9 +1256,9 @@ TEST_F (PluckVoiceTest, GroupedStagesEqualSampleBySampleAtAnyNote)
     EXPECT_TRUE (crossfaded && plain) << "the notes cover crossfaded and plain wave levels";
 }
 
-// Whole groups run the filters in their folded form, single samples through
-// Svf::process: over the tuning extremes of both filters the two give the
-// same output and the same filter states and outputs bit for bit.
+// Whole groups and single samples (every group short) step the filters in
+// their folded form: over the tuning extremes of both filters the two give
+// the same output and the same filter states and outputs bit for bit.
 TEST_F (PluckVoiceTest, GroupedFiltersEqualTheFilterStepsAtEveryTuning)
 {
     const struct
@@ -1311,6 +1311,130 @@ TEST_F (PluckVoiceTest, GroupedFiltersEqualTheFilterStepsAtEveryTuning)
             }
             ASSERT_GT (rms (expected, 44100.0, 0.0, (double) total / 44100.0), 1.0e-5);
             EXPECT_EQ (expected, actual);
+        }
+    }
+}
+
+// Voices rendered side by side, one in each lane of a register, equal the
+// same voices rendered one at a time, bit for bit: the output, which sums
+// them in voice order, and every voice's state after. Each case starts its
+// voices a few samples apart, so that their control ticks fall on
+// different samples, and has notes start, restart behind a fade, wait
+// behind an envelope delay, release and end inside the calls, which come in
+// pieces of several sizes; from two voices (lanes of four) to nine (a
+// register of eight and one voice alone), the band-pass on and off.
+TEST_F (PluckVoiceTest, VoicesSideBySideEqualOneAtATime)
+{
+    state.harshTone = 8.0f;
+    state.sustain = 5.0f;
+    state.release = 0.8f;
+    state.preEnvAmt = 2.0f;
+    state.preRes = 3.0f;
+    state.harmonicsAmt = 3.0f;
+    state.transientAmt = 0.04f;
+    state.postRes = 2.0f;
+    state.postCutoff = 5.0f;
+    state.portamento = 2.0f;
+    constexpr int total = 6000;
+
+    struct Event
+    {
+        enum Kind
+        {
+            start,
+            restart,
+            release
+        } kind;
+        int at, voice;
+    };
+    const struct
+    {
+        const char* name;
+        int voices;
+        int envDelay;
+        std::vector<Event> events;
+    } cases[] = {
+        { "two, one ending early", 2, 0, { { Event::start, 0, 0 }, { Event::start, 5, 1 }, { Event::release, 40, 1 } } },
+        { "four, a restart and a release", 4, 0, { { Event::start, 0, 0 }, { Event::start, 3, 1 }, { Event::start, 9, 2 }, { Event::start, 22, 3 }, { Event::restart, 517, 1 }, { Event::release, 700, 2 }, { Event::release, 1300, 0 } } },
+        { "five behind an envelope delay", 5, 37, { { Event::start, 0, 0 }, { Event::start, 1, 1 }, { Event::start, 7, 2 }, { Event::start, 14, 3 }, { Event::start, 30, 4 }, { Event::restart, 333, 3 }, { Event::release, 900, 4 } } },
+        { "six, restarts and releases", 6, 0, { { Event::start, 0, 0 }, { Event::start, 2, 1 }, { Event::start, 5, 2 }, { Event::start, 11, 3 }, { Event::start, 13, 4 }, { Event::start, 29, 5 }, { Event::restart, 401, 0 }, { Event::restart, 402, 5 }, { Event::release, 1100, 2 }, { Event::release, 1101, 3 }, { Event::start, 4500, 2 } } },
+        { "nine, past one register", 9, 0, { { Event::start, 0, 0 }, { Event::start, 1, 1 }, { Event::start, 2, 2 }, { Event::start, 3, 3 }, { Event::start, 5, 4 }, { Event::start, 8, 5 }, { Event::start, 13, 6 }, { Event::start, 21, 7 }, { Event::start, 34, 8 }, { Event::restart, 600, 7 }, { Event::release, 1000, 8 }, { Event::release, 1000, 0 } } },
+    };
+    static constexpr int notes[] = { 40, 52, 59, 64, 69, 76, 83, 95, 110 };
+
+    // Plays the case's events, rendering between them in pieces cycling
+    // through `pieces`: each piece by `renderPiece` over the voices sounding.
+    const auto play = [this] (const auto& c, const std::vector<int>& pieces, std::vector<PluckVoice>& voices,
+                              const auto& renderPiece) {
+        voices.assign ((size_t) c.voices, PluckVoice {});
+        for (auto& v : voices)
+            v.prepare (44100.0);
+        std::vector<float> out ((size_t) total, 0.0f);
+        size_t piece = 0, next = 0;
+        for (int i = 0; i < total;)
+        {
+            for (; next < c.events.size() && c.events[next].at == i; ++next)
+            {
+                const auto& e = c.events[next];
+                auto& v = voices[(size_t) e.voice];
+                if (e.kind == Event::start)
+                    v.begin (notes[e.voice], 0.5f + 0.05f * (float) e.voice, state, -100.0f);
+                else if (e.kind == Event::restart)
+                    scheduleRestartOf (v, notes[e.voice] + 2, 89);
+                else
+                    v.release();
+            }
+            const int until = next < c.events.size() ? c.events[next].at : total;
+            const int count = std::min (pieces[piece++ % pieces.size()], until - i);
+            std::vector<PluckVoice*> sounding;
+            for (auto& v : voices)
+                if (v.active)
+                    sounding.push_back (&v);
+            renderPiece (sounding, out.data(), i, count);
+            i += count;
+        }
+        return out;
+    };
+    const auto sideBySide = [this] (std::vector<PluckVoice*>& v, float* out, int start, int count) {
+        PluckVoice::renderVoices (v.data(), (int) v.size(), out, start, count, state);
+    };
+    const auto oneAtATime = [this] (std::vector<PluckVoice*>& v, float* out, int start, int count) {
+        for (auto* voice : v)
+            voice->render (out, start, count, state);
+    };
+    const auto sameFilter = [] (const Svf& a, const Svf& b) {
+        return bitsOf (a.ic1eq) == bitsOf (b.ic1eq) && bitsOf (a.ic2eq) == bitsOf (b.ic2eq)
+               && bitsOf (a.low) == bitsOf (b.low) && bitsOf (a.band) == bitsOf (b.band)
+               && bitsOf (a.high) == bitsOf (b.high);
+    };
+
+    const std::vector<int> patterns[] = { { 32 }, { 5, 32 }, { 1, 3, 17 }, { 250, 7 } };
+    for (const auto& c : cases)
+    {
+        state.envDelay = c.envDelay;
+        for (const bool preFilterOn : { false, true })
+        {
+            state.preFilterOn = preFilterOn;
+            for (const auto& pattern : patterns)
+            {
+                SCOPED_TRACE (std::string (c.name) + (preFilterOn ? ", band-pass" : "") + ", pieces of "
+                              + std::to_string (pattern.front()) + " first");
+                std::vector<PluckVoice> alone, side;
+                const auto expected = play (c, pattern, alone, oneAtATime);
+                const auto actual = play (c, pattern, side, sideBySide);
+                ASSERT_GT (rms (expected, 44100.0, 0.0, (double) total / 44100.0), 1.0e-4);
+                for (size_t i = 0; i < expected.size(); ++i)
+                    ASSERT_EQ (bitsOf (expected[i]), bitsOf (actual[i])) << "sample " << i;
+                for (size_t k = 0; k < alone.size(); ++k)
+                {
+                    EXPECT_EQ (alone[k].active, side[k].active) << "voice " << k;
+                    EXPECT_EQ (bitsOf (alone[k].phase), bitsOf (side[k].phase)) << "voice " << k;
+                    EXPECT_EQ (alone[k].stringWrite, side[k].stringWrite) << "voice " << k;
+                    EXPECT_EQ (alone[k].controlCounter, side[k].controlCounter) << "voice " << k;
+                    EXPECT_TRUE (sameFilter (alone[k].preFilter, side[k].preFilter)) << "voice " << k;
+                    EXPECT_TRUE (sameFilter (alone[k].postFilter, side[k].postFilter)) << "voice " << k;
+                }
+            }
         }
     }
 }

@@ -4,6 +4,9 @@
 #include "engine/PluckVoice.h"
 #include "engine/PluckWave.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace Dulo::Reference
 {
 // The voice's wave read at its phase offset by each of `length` (at most
@@ -11,7 +14,10 @@ namespace Dulo::Reference
 // long), four at a time; the phase advances unmodulated.
 inline void readOscillator (PluckVoice& v, float* samples, int length) noexcept
 {
-    const PluckWave wave { v.table, v.nextTable, v.crossfade };
+    PluckWave<Quad> wave;
+    std::fill (std::begin (wave.table), std::end (wave.table), v.table);
+    std::fill (std::begin (wave.nextTable), std::end (wave.nextTable), v.nextTable);
+    wave.crossfade = splat (v.crossfade);
     for (int n = 0; n < length; n += 4)
     {
         Quad phases {};
