@@ -4,7 +4,7 @@
 #include "PluckLanes.h"
 #include "PluckWave.h"
 #include "Quad.h"
-#include "Svf.h"
+#include "SvfFolded.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,11 +17,11 @@ namespace Dulo
 // (sample n at n). Side by side with nothing, a voice's recursions would
 // leave most of a register idle, so here four samples of the voice share
 // the lanes of a register for the modulation, the wave read and the gains,
-// while the filters step sample by sample in svfStep's folded form; the
+// while the filters step sample by sample in their folded form; the
 // next group's band-pass comes before this group's low-pass, so the two
 // recursions run side by side. A short last group of a stretch reads its
-// other lanes from the samples after it (the chunk's padding past its end),
-// and leaves their results unused.
+// other lanes from the samples after it (the chunk's padding past its end)
+// and writes theirs over them, before the next stretch writes its own.
 struct PluckAlone
 {
     float sign;
@@ -41,37 +41,41 @@ struct PluckAlone
     }
 
 private:
-    // The filters' states and last values are held in separate locals, so
-    // that each recursion keeps its own chain of scalar steps.
     template <bool preFiltered>
     void stretch (PluckChunk& c, const PluckStretch& s, int from, int to) const noexcept
     {
         PluckLane& lane = c.lanes[0];
-        float pre1 = lane.pre.ic1, pre2 = lane.pre.ic2, preIn = lane.pre.in, preBand = lane.pre.twiceBand,
-              preLow = lane.pre.twiceLow;
-        float post1 = lane.post.ic1, post2 = lane.post.ic2, postIn = lane.post.in, postBand = lane.post.twiceBand,
-              postLow = lane.post.twiceLow;
+        SvfFolded pre (s.preA1, s.preA2, s.preA3, s.preHalfK, lane.pre.ic1, lane.pre.ic2);
+        pre.in = lane.pre.in;
+        pre.twice = { lane.pre.twiceBand, lane.pre.twiceLow };
+        SvfFolded post (s.postA1, s.postA2, s.postA3, 0.0f, lane.post.ic1, lane.post.ic2);
         float phase = lane.phase;
         PluckWave<Quad> wave;
         std::fill (std::begin (wave.table), std::end (wave.table), s.table);
         std::fill (std::begin (wave.nextTable), std::end (wave.nextTable), s.nextTable);
         wave.crossfade = splat (s.crossfade);
-        const float preA1 = s.preA1, preA2 = s.preA2, preA3 = s.preA3, halfK = s.preHalfK;
-        const float postA1 = s.postA1, postA2 = s.postA2, postA3 = s.postA3;
+        const float increment = s.increment, depth = s.depth, gain = s.gain;
 
+        const auto band = [&pre] (float x) {
+            if constexpr (! preFiltered)
+                return x;
+            pre.process (x);
+            return pre.normalisedBand();
+        };
+        // Whole groups step the filters without a count, so each step stays
+        // a plain chain of scalar operations.
         const auto bandGroup = [&] (int n) {
-            Quad x = loadQuad (c.string + n);
-            if constexpr (preFiltered)
+            const float* string = c.string + n;
+            if (n + 4 <= to)
             {
-                for (int k = 0; k < std::min (4, to - n); ++k)
-                {
-                    preIn = x[k];
-                    const auto out = svfStep<true> (preA1, preA2, preA3, pre1, pre2, preIn);
-                    preBand = out.band;
-                    preLow = out.low;
-                    x[k] = halfK * out.band;
-                }
+                const float x0 = band (string[0]);
+                const float x1 = band (string[1]);
+                const float x2 = band (string[2]);
+                return Quad { x0, x1, x2, band (string[3]) };
             }
+            Quad x = loadQuad (string);
+            for (int k = 0; k < to - n; ++k)
+                x[k] = band (x[k]);
             return x;
         };
         Quad x = bandGroup (from);
@@ -82,23 +86,33 @@ private:
             for (int k = 0; k < count; ++k)
             {
                 phases[k] = phase;
-                advancePhase (phase, s.increment);
+                advancePhase (phase, increment);
             }
-            const Quad read = wave.read (phases, s.depth * (x + loadQuad (c.term + n)));
-            const Quad input = sign * read * loadQuad (c.amp + n) * s.gain * 0.1f;
+            const Quad read = wave.read (phases, depth * (x + loadQuad (c.term + n)));
+            const Quad input = sign * read * loadQuad (c.amp + n) * gain * 0.1f;
             if (n + 4 < to)
                 x = bandGroup (n + 4);
-            for (int k = 0; k < count; ++k)
+            Quad y {};
+            if (count == 4)
             {
-                postIn = input[k];
-                const auto out = svfStep<true> (postA1, postA2, postA3, post1, post2, postIn);
-                postBand = out.band;
-                postLow = out.low;
-                c.out[n + k] = 0.5f * out.low;
+                post.process (input[0]);
+                const float y0 = post.low();
+                post.process (input[1]);
+                const float y1 = post.low();
+                post.process (input[2]);
+                const float y2 = post.low();
+                post.process (input[3]);
+                y = Quad { y0, y1, y2, post.low() };
             }
+            for (int k = 0; count < 4 && k < count; ++k)
+            {
+                post.process (input[k]);
+                y[k] = post.low();
+            }
+            storeQuad (c.out + n, y);
         }
-        lane.pre = { pre1, pre2, preIn, preBand, preLow };
-        lane.post = { post1, post2, postIn, postBand, postLow };
+        lane.pre = { pre.ic1, pre.ic2, pre.in, pre.twice.band, pre.twice.low };
+        lane.post = { post.ic1, post.ic2, post.in, post.twice.band, post.twice.low };
         lane.phase = phase;
     }
 };

@@ -25,6 +25,12 @@ struct SvfFolded
     {
     }
 
+    // Coefficients already folded, and the states.
+    SvfFolded (float folded1, float folded2, float folded3, float foldedK, float state1, float state2) noexcept
+        : twoA1 (folded1), twoA2 (folded2), twoA3 (folded3), halfK (foldedK), ic1 (state1), ic2 (state2)
+    {
+    }
+
     void process (float x) noexcept
     {
         in = x;
