@@ -26,7 +26,7 @@ namespace Dulo
 // maybe a restart that silences the filters. The lanes run from one
 // stretch start of any lane to the next; a lane whose voice ended (or has no
 // voice) runs on zero inputs, its outputs unused.
-inline constexpr int pluckChunk = 32;
+inline constexpr int pluckChunk = 64;
 inline constexpr int pluckLanes = 8;
 
 struct PluckStretch
