@@ -272,6 +272,12 @@ void PluckVoice::renderGroup (PluckVoice* const* voices, int numVoices, float* o
     int numRunning = numVoices;
     std::copy (voices, voices + numVoices, running);
     const float sign = waveformFor (state.wave).sign;
+    // Lanes without a voice run on zeros (lanes whose voice ends keep its
+    // last samples); a lone voice reads no other lane.
+    const int rows = numVoices > 1 ? std::min (count, pluckChunk) : 0;
+    for (int n = 0; n < rows; ++n)
+        for (int l = numVoices; l < width; ++l)
+            chunk.string[n * width + l] = chunk.term[n * width + l] = chunk.amp[n * width + l] = 0.0f;
 
     for (int i = start; i < start + count && numRunning > 0; i += pluckChunk)
     {
