@@ -18,6 +18,45 @@ constexpr int blockSize = 512;
 // often so that the string keeps ringing at a natural level.
 constexpr int blocksPerPluck = 86;
 
+// A block's signals, noise for the exciter and the harmonics, no vibrato,
+// and the Pluck values of the benches: the saw at 44.1 kHz, a held
+// sustain, the band-pass on or off.
+struct Signals
+{
+    std::vector<float> silence = std::vector<float> (blockSize, 0.0f);
+    std::vector<float> exciter = std::vector<float> (blockSize);
+    std::vector<float> harmonics = std::vector<float> (blockSize);
+
+    Signals()
+    {
+        Dulo::WaveBank::get();
+        std::mt19937 random (1);
+        std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+        for (auto& x : exciter)
+            x = white (random);
+        for (auto& x : harmonics)
+            x = white (random);
+    }
+
+    Dulo::PluckState state (bool preFilterOn) const
+    {
+        Dulo::PluckState s;
+        s.sampleRate = 44100.0;
+        s.wave = 1;
+        s.harshTone = 6.0f;
+        s.sustain = 10.0f;
+        s.preFilterOn = preFilterOn;
+        s.preRes = 2.0f;
+        s.preEnvAmt = 3.0f;
+        s.harmonicsAmt = 3.0f;
+        s.transientAmt = 0.03f;
+        s.vibrato = { silence.data(), 0.0f };
+        s.exciter = exciter.data();
+        s.harmonics = harmonics.data();
+        return s;
+    }
+};
+
 // One held Pluck voice with a noise-excited string and the harmonics
 // modulation, rendered block by block at 44.1 kHz, with or without the
 // band-pass on the string: on A4 (a loop longer than a stretch) or on a high
@@ -27,28 +66,9 @@ constexpr int blocksPerPluck = 86;
 // note starts off the sub-block grid.
 void pluckVoice (benchmark::State& bench, bool preFilterOn, int note, bool subBlocks = false)
 {
-    Dulo::WaveBank::get();
-    std::vector<float> silence (blockSize, 0.0f), exciter (blockSize), harmonics (blockSize), out (blockSize, 0.0f);
-    std::mt19937 random (1);
-    std::uniform_real_distribution<float> white (-1.0f, 1.0f);
-    for (auto& x : exciter)
-        x = white (random);
-    for (auto& x : harmonics)
-        x = white (random);
-
-    Dulo::PluckState state;
-    state.sampleRate = 44100.0;
-    state.wave = 1;
-    state.harshTone = 6.0f;
-    state.sustain = 10.0f;
-    state.preFilterOn = preFilterOn;
-    state.preRes = 2.0f;
-    state.preEnvAmt = 3.0f;
-    state.harmonicsAmt = 3.0f;
-    state.transientAmt = 0.03f;
-    state.vibrato = { silence.data(), 0.0f };
-    state.exciter = exciter.data();
-    state.harmonics = harmonics.data();
+    const Signals signals;
+    const auto state = signals.state (preFilterOn);
+    std::vector<float> out (blockSize, 0.0f);
 
     Dulo::PluckVoice voice;
     voice.prepare (state.sampleRate);
@@ -77,28 +97,9 @@ void pluckVoice (benchmark::State& bench, bool preFilterOn, int note, bool subBl
 // tenth of a second, with a restart fade. Time per sample of the pool.
 void pluckVoices (benchmark::State& bench)
 {
-    Dulo::WaveBank::get();
-    std::vector<float> silence (blockSize, 0.0f), exciter (blockSize), harmonics (blockSize), out (blockSize, 0.0f);
-    std::mt19937 random (1);
-    std::uniform_real_distribution<float> white (-1.0f, 1.0f);
-    for (auto& x : exciter)
-        x = white (random);
-    for (auto& x : harmonics)
-        x = white (random);
-
-    Dulo::PluckState state;
-    state.sampleRate = 44100.0;
-    state.wave = 1;
-    state.harshTone = 6.0f;
-    state.sustain = 10.0f;
-    state.preFilterOn = true;
-    state.preRes = 2.0f;
-    state.preEnvAmt = 3.0f;
-    state.harmonicsAmt = 3.0f;
-    state.transientAmt = 0.03f;
-    state.vibrato = { silence.data(), 0.0f };
-    state.exciter = exciter.data();
-    state.harmonics = harmonics.data();
+    const Signals signals;
+    const auto state = signals.state (true);
+    std::vector<float> out (blockSize, 0.0f);
 
     constexpr int notes[6] = { 48, 55, 60, 64, 67, 72 };
     std::array<Dulo::PluckVoice, 6> voices;

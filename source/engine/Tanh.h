@@ -27,47 +27,50 @@ inline float tanhFast (float x) noexcept
     return std::copysign (1.0f - 2.0f / (e + 1.0f), x);
 }
 
-// tanhFast on four lanes, the same value bit for bit: its series where every
-// lane's magnitude is below 1/16, otherwise both of its forms (the
-// exponential on two double lanes at a time), each lane taking the one its
-// magnitude selects.
-inline Quad tanhFastQuad (Quad x) noexcept
+// e^(2|x|) for tanhFastLanes' held magnitudes: two double lanes at a time
+// for four, four at a time for eight.
+inline Quad tanhExponentials (Quad held) noexcept
 {
-    const QuadBits signBit = QuadBits {} + 0x80000000u;
-    const auto a = (Quad) ((QuadBits) x & ~signBit);
-    const Quad t = x * x;
-    const Quad series = x * (1.0f + t * (-1.0f / 3.0f + t * (2.0f / 15.0f + t * (-17.0f / 315.0f))));
-    const auto small = a < 0.0625f;
-    if (allLanes (small))
-        return series;
-
-    const Quad twice = 2.0f * a;
-    const Quad held = 100.0f < twice ? Quad {} + 100.0f : twice;
     const auto e2 = [] (FloatPair p) { return toFloats (exp2DoublePair (toDoubles (p) * 1.4426950408889634)); };
-    const Quad e = joinPairs (e2 (lowPair (held)), e2 (highPair (held)));
-    const Quad magnitude = 1.0f - 2.0f / (e + 1.0f);
-    const auto far = ((QuadBits) magnitude & ~signBit) | ((QuadBits) x & signBit);
-    return small ? series : (Quad) far;
+    return joinPairs (e2 (lowPair (held)), e2 (highPair (held)));
 }
 
-// tanhFast on eight lanes, as tanhFastQuad on four (the exponential on four
-// double lanes at a time): one register each where AVX2 runs.
-inline Octet tanhFastOctet (Octet x) noexcept
+inline Octet tanhExponentials (Octet held) noexcept
 {
-    const OctetBits signBit = OctetBits {} + 0x80000000u;
-    const auto a = (Octet) ((OctetBits) x & ~signBit);
-    const Octet t = x * x;
-    const Octet series = x * (1.0f + t * (-1.0f / 3.0f + t * (2.0f / 15.0f + t * (-17.0f / 315.0f))));
+    const auto e4 = [] (Quad q) { return toFloats (exp2DoubleQuad (toDoubles (q) * 1.4426950408889634)); };
+    return joinQuads (e4 (lowHalf (held)), e4 (highHalf (held)));
+}
+
+// tanhFast on four or eight lanes (Quad, Octet: one register each where
+// AVX2 runs), the same value bit for bit: its series where every lane's
+// magnitude is below 1/16, otherwise both of its forms, each lane taking the
+// one its magnitude selects.
+template <typename Lanes>
+inline Lanes tanhFastLanes (Lanes x) noexcept
+{
+    using Bits = decltype (x < x);
+    const Bits signBit = Bits {} + INT32_MIN;
+    const auto a = (Lanes) ((Bits) x & ~signBit);
+    const Lanes t = x * x;
+    const Lanes series = x * (1.0f + t * (-1.0f / 3.0f + t * (2.0f / 15.0f + t * (-17.0f / 315.0f))));
     const auto small = a < 0.0625f;
     if (allLanes (small))
         return series;
 
-    const Octet twice = 2.0f * a;
-    const Octet held = 100.0f < twice ? splatLanes<Octet> (100.0f) : twice;
-    const auto e4 = [] (Quad q) { return toFloats (exp2DoubleQuad (toDoubles (q) * 1.4426950408889634)); };
-    const Octet e = joinQuads (e4 (lowHalf (held)), e4 (highHalf (held)));
-    const Octet magnitude = 1.0f - 2.0f / (e + 1.0f);
-    const auto far = ((OctetBits) magnitude & ~signBit) | ((OctetBits) x & signBit);
-    return small ? series : (Octet) far;
+    const Lanes twice = 2.0f * a;
+    const Lanes held = 100.0f < twice ? splatLanes<Lanes> (100.0f) : twice;
+    const Lanes magnitude = 1.0f - 2.0f / (tanhExponentials (held) + 1.0f);
+    const auto far = ((Bits) magnitude & ~signBit) | ((Bits) x & signBit);
+    return small ? series : (Lanes) far;
+}
+
+inline Quad tanhFastQuad (Quad x) noexcept
+{
+    return tanhFastLanes (x);
+}
+
+inline Octet tanhFastOctet (Octet x) noexcept
+{
+    return tanhFastLanes (x);
 }
 } // namespace Dulo
