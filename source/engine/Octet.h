@@ -100,16 +100,23 @@ inline void storeOctet (float* p, const Octet& o) noexcept
     std::memcpy (p, &o, sizeof o);
 }
 
+// The lanes as eight integers in memory, read back one by one, as
+// storeLanes keeps four.
+inline void storeLanes (OctetInts o, uint32_t (&out)[8]) noexcept
+{
+    std::memcpy (out, &o, sizeof (out));
+    // clang-format off
+    asm ("" : "+m" (out));
+    // clang-format on
+}
+
 // Lanes of non-negative values (each in the integers' range) split into
-// their whole parts, stored to memory to be read back one by one (as
-// storeLanes does for four), and their fractions.
+// their whole parts, stored to memory to be read back one by one
+// (storeLanes), and their fractions.
 inline void splitLanes (const Octet& x, uint32_t (&whole)[8], Octet& fraction) noexcept
 {
     const OctetInts truncated = __builtin_convertvector(x, OctetInts);
-    std::memcpy (whole, &truncated, sizeof (whole));
-    // clang-format off
-    asm ("" : "+m" (whole));
-    // clang-format on
+    storeLanes (truncated, whole);
     fraction = x - __builtin_convertvector(truncated, Octet);
 }
 

@@ -17,9 +17,10 @@ namespace Dulo
 // so offset (the phase ramp stepping unmodulated, wrapping once past 1),
 // sign * wave * amp * gain * 0.1 through the low-pass. The filters run in
 // svfStep's folded form, the same states and outputs as Svf::process bit for
-// bit down to the float's floor (see svfStep). Each lane's operations are the ones a voice alone would run, in the
-// same order, so a voice renders the same in any lane beside any others;
-// side by side, one voice's recursion steps hide another's latency.
+// bit down to the float's floor (see svfStep). Each lane's operations are
+// the ones a voice alone would run, in the same order, so a voice renders
+// the same in any lane beside any others; side by side, one voice's
+// recursion steps hide another's latency.
 //
 // A voice's chunk is a run of stretches, each starting with its settings
 // (the filters' tunings, the wave levels, depth, gain, phase increment) and

@@ -387,7 +387,7 @@ void PluckVoice::updateControl (int i, const PluckState& state, float sr) noexce
     const auto& bank = WaveBank::get();
     const int bankWave = waveformFor (state.wave).bankWave;
     table = bank.levelData (bankWave, level);
-    nextTable = bank.levelData (bankWave, std::min ((int) level, 8) + 1);
+    nextTable = bank.levelData (bankWave, WaveBank::nextLevel (level));
 
     const float key = std::clamp (state.harmonicsReverse ? pb : 10.0f - pb, 0.0f, 10.0f);
     harmonicsAmount = std::clamp (state.harmonicsAmt - state.harmonicsKeyFollow, 0.0f, 6.0f)

@@ -5,7 +5,6 @@
 #include "WaveBank.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace Dulo
 {
@@ -38,10 +37,7 @@ struct PluckWave
         const Ints index = truncateLanes (position < last ? position : last);
         const Lanes frac = position - floatLanes<Lanes> (index);
         uint32_t offsets[width];
-        std::memcpy (offsets, &index, sizeof (offsets));
-        // clang-format off
-        asm ("" : "+m" (offsets));
-        // clang-format on
+        storeLanes (index, offsets);
 
         Lanes s = interpolate (table, offsets, frac);
         const Ints fading = crossfade > 0.0f;
