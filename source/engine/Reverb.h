@@ -21,8 +21,8 @@ namespace Dulo
 // stretch; the smoothed values are only stepped while they move. In the
 // AVX2 build, while damping and feedback stand still, both channels' combs
 // run side by side in two eight-lane registers (their two feedback loops
-// at once), each channel alone over the samples where one of its lines
-// wraps.
+// at once), four samples at a time, a block where a line ends read and
+// written wrapping.
 class Reverb
 {
 public:
@@ -146,13 +146,38 @@ private:
 
         int size() const noexcept { return (int) buffer.size(); }
 
-        // Moves the position on by count samples, at most to the line's end.
+        // Moves the position on by count samples, at most the line's size.
         void advance (int count) noexcept
         {
             index += count;
-            if (index == size())
-                index = 0;
+            if (index >= size())
+                index -= size();
         }
+
+        // count samples (up to four) from the position on, wrapping at the
+        // line's end; lanes past count are 0.
+        Quad read (int count) const noexcept
+        {
+            if (count == 4 && index + 4 <= size())
+                return loadQuad (buffer.data() + index);
+            Quad q {};
+            for (int k = 0, i = index; k < count; ++k, i = next (i))
+                q[k] = buffer[(size_t) i];
+            return q;
+        }
+
+        // The first count lanes of q written from the position on, as read
+        // takes them.
+        void write (Quad q, int count) noexcept
+        {
+            if (count == 4 && index + 4 <= size())
+                return storeQuad (buffer.data() + index, q);
+            for (int k = 0, i = index; k < count; ++k, i = next (i))
+                buffer[(size_t) i] = q[k];
+        }
+
+    private:
+        int next (int i) const noexcept { return i + 1 == size() ? 0 : i + 1; }
     };
 
     struct Comb : Line
@@ -318,42 +343,11 @@ private:
     }
 
     // Both channels' combs over the stretch while damping and feedback stand
-    // still: side by side four samples at a time while no line wraps, each
-    // channel alone over the next four samples where one does.
+    // still, side by side four samples at a time (runBlock): on plain loads
+    // and stores while no line ends inside a block; the block where one does,
+    // and the stretch's last few samples, read and write each line wrapping.
     void runBothCombs (Stretch& s, int n) noexcept
     {
-        for (int done = 0; done < n;)
-        {
-            done += runCombOcts (s, done, n - done);
-            const int m = std::min (4, n - done);
-            for (int c = 0; c < numChannels; ++c)
-                for (int d = 0; d < m;)
-                    d += runCombs<false> (combs[c], s, s.out[c], done + d, m - d);
-            done += m;
-        }
-    }
-
-    // runCombQuads for both channels at once: each register holds four
-    // combs of the left channel in its low half and the same four of the
-    // right in its high half. From sample `from` until some line of either
-    // channel would wrap within four samples; returns the samples done, a
-    // multiple of four.
-    int runCombOcts (Stretch& s, int from, int count) noexcept
-    {
-        int run = count;
-        float* at[numChannels][numCombs];
-        for (int c = 0; c < numChannels; ++c)
-        {
-            for (int j = 0; j < numCombs; ++j)
-            {
-                at[c][j] = combs[c][j].buffer.data() + combs[c][j].index;
-                run = std::min (run, combs[c][j].size() - combs[c][j].index);
-            }
-        }
-        const int quads = run & ~3;
-        if (quads == 0)
-            return 0;
-
         const auto lasts = [this] (int first) {
             const auto& l = combs[0];
             const auto& r = combs[1];
@@ -361,38 +355,28 @@ private:
                            r[first].last, r[first + 1].last, r[first + 2].last, r[first + 3].last };
         };
         Octet last[2] = { lasts (0), lasts (4) };
-        const Octet damp = splatLanes<Octet> (s.damp[from]);
-        const Octet undamped = splatLanes<Octet> (1.0f - s.damp[from]);
-        const Octet gainBack = splatLanes<Octet> (s.feedback[from]);
-        const float* input = s.input + from;
+        const Feedback loop { splatLanes<Octet> (s.damp[0]), splatLanes<Octet> (1.0f - s.damp[0]),
+                              splatLanes<Octet> (s.feedback[0]) };
 
-        for (int i = 0; i < quads; i += 4)
+        for (int i = 0; i < n;)
         {
-            Octet v[numCombs];
-            for (int j = 0; j < numCombs; ++j)
-                v[j] = joinQuads (loadQuad (at[0][j] + i), loadQuad (at[1][j] + i));
+            const int plain = std::min (n - i, room()) & ~3;
+            const PlainLines lines (*this);
+            for (int d = 0; d < plain; d += 4)
+                runBlock (s, i + d, 4, lines.at (d), loop, last);
+            for (auto& bank : combs)
+                for (auto& comb : bank)
+                    comb.advance (plain);
+            i += plain;
 
-            Octet sum {};
-            for (int j = 0; j < numCombs; ++j)
-                sum = sum + v[j];
-            storeQuad (s.out[0] + from + i, lowHalf (sum));
-            storeQuad (s.out[1] + from + i, highHalf (sum));
-
-            for (int g = 0; g < 2; ++g)
+            if (i < n)
             {
-                Octet* quad = v + 4 * g;
-                transposeHalves (quad[0], quad[1], quad[2], quad[3]);
-                for (int k = 0; k < 4; ++k)
-                {
-                    last[g] = undenormalise (quad[k] * undamped + last[g] * damp);
-                    quad[k] = undenormalise (splatLanes<Octet> (input[i + k]) + last[g] * gainBack);
-                }
-                transposeHalves (quad[0], quad[1], quad[2], quad[3]);
-                for (int k = 0; k < 4; ++k)
-                {
-                    storeQuad (at[0][4 * g + k] + i, lowHalf (quad[k]));
-                    storeQuad (at[1][4 * g + k] + i, highHalf (quad[k]));
-                }
+                const int m = std::min (4, n - i);
+                runBlock (s, i, m, WrappingLines { *this, m }, loop, last);
+                for (auto& bank : combs)
+                    for (auto& comb : bank)
+                        comb.advance (m);
+                i += m;
             }
         }
 
@@ -404,10 +388,97 @@ private:
                 combs[1][4 * g + k].last = last[g][4 + k];
             }
         }
-        for (auto& bank : combs)
-            for (auto& comb : bank)
-                comb.advance (quads);
-        return quads;
+    }
+
+    // The combs' damping and feedback in every lane.
+    struct Feedback
+    {
+        Octet damp, undamped, gainBack;
+    };
+
+    // The lines of runBothCombs from their positions on, as pointers, for
+    // blocks inside them: at (d) reads and writes d samples on.
+    struct PlainLines
+    {
+        float* combs[numChannels][numCombs];
+
+        explicit PlainLines (Reverb& r) noexcept
+        {
+            for (int c = 0; c < numChannels; ++c)
+            {
+                for (int j = 0; j < numCombs; ++j)
+                    combs[c][j] = r.combs[c][j].buffer.data() + r.combs[c][j].index;
+            }
+        }
+
+        struct At
+        {
+            const PlainLines& lines;
+            int d;
+
+            Quad readComb (int c, int j) const noexcept { return loadQuad (lines.combs[c][j] + d); }
+            void writeComb (int c, int j, Quad q) const noexcept { storeQuad (lines.combs[c][j] + d, q); }
+        };
+
+        At at (int d) const noexcept { return { *this, d }; }
+    };
+
+    // The lines of runBothCombs for count samples (up to four) from their
+    // positions, wrapping at their ends.
+    struct WrappingLines
+    {
+        Reverb& r;
+        int count;
+
+        Quad readComb (int c, int j) const noexcept { return r.combs[c][j].read (count); }
+        void writeComb (int c, int j, Quad q) const noexcept { r.combs[c][j].write (q, count); }
+    };
+
+    // runCombQuads for both channels at once, over count samples (up to
+    // four) from sample t of the stretch: each register holds four combs of
+    // the left channel in its low half and the same four of the right in
+    // its high half. The lanes past count are read as 0 and not written.
+    template <typename Lines>
+    static void runBlock (Stretch& s, int t, int count, const Lines& lines, const Feedback& loop, Octet (&last)[2]) noexcept
+    {
+        Octet v[numCombs];
+        for (int j = 0; j < numCombs; ++j)
+            v[j] = joinQuads (lines.readComb (0, j), lines.readComb (1, j));
+
+        Octet sum {};
+        for (int j = 0; j < numCombs; ++j)
+            sum = sum + v[j];
+        storeQuad (s.out[0] + t, lowHalf (sum));
+        storeQuad (s.out[1] + t, highHalf (sum));
+
+        for (int g = 0; g < 2; ++g)
+        {
+            Octet* quad = v + 4 * g;
+            transposeHalves (quad[0], quad[1], quad[2], quad[3]);
+            for (int k = 0; k < count; ++k)
+            {
+                last[g] = undenormalise (quad[k] * loop.undamped + last[g] * loop.damp);
+                quad[k] = undenormalise (splatLanes<Octet> (s.input[t + k]) + last[g] * loop.gainBack);
+            }
+            transposeHalves (quad[0], quad[1], quad[2], quad[3]);
+            for (int k = 0; k < 4; ++k)
+            {
+                lines.writeComb (0, 4 * g + k, lowHalf (quad[k]));
+                lines.writeComb (1, 4 * g + k, highHalf (quad[k]));
+            }
+        }
+    }
+
+    // The samples before the first line of either channel ends.
+    int room() const noexcept
+    {
+        int samples = chunk;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            for (const auto& comb : combs[c])
+                samples = std::min (samples, comb.size() - comb.index);
+        }
+        return samples;
     }
 
     // One all-pass (gain 0.5) in place over x until its line wraps or count
