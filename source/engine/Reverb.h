@@ -457,8 +457,12 @@ private:
             transposeHalves (quad[0], quad[1], quad[2], quad[3]);
             for (int k = 0; k < count; ++k)
             {
+                // Every lane the input as one broadcast load (splatLanes
+                // costs a shuffle more here).
+                const float x = s.input[t + k];
+                const Octet input { x, x, x, x, x, x, x, x };
                 last[g] = undenormalise (quad[k] * loop.undamped + last[g] * loop.damp);
-                quad[k] = undenormalise (splatLanes<Octet> (s.input[t + k]) + last[g] * loop.gainBack);
+                quad[k] = undenormalise (input + last[g] * loop.gainBack);
             }
             transposeHalves (quad[0], quad[1], quad[2], quad[3]);
             for (int k = 0; k < 4; ++k)
