@@ -117,7 +117,7 @@ struct GrainLanes
             {
                 auto& stage = *stages[s];
                 stage.write (s == 0 ? inA + start : outA + start, s == 0 ? inB + start : outB + start, count);
-                stage.readChunk (chunks[s], outA + start, outB + start, count);
+                stage.readChunk (chunks[s], outA + start, outB + start, count, inPairs);
                 stage.writeIndex += count;
                 if (stage.writeIndex >= stage.size)
                     stage.writeIndex -= stage.size;
@@ -183,6 +183,19 @@ private:
         {
             const auto i = (size_t) n;
             return { window[i], fraction1[i], fraction2[i], whole1[i], whole2[i] };
+        }
+
+        // Sample n's taps and n + 1's, the later in the high half.
+        Taps<Octet> pairAt (int n) const noexcept
+        {
+            const auto i = (size_t) n;
+            Taps<Octet> taps;
+            std::memcpy (&taps.window, &window[i], sizeof (Octet));
+            std::memcpy (&taps.fraction1, &fraction1[i], sizeof (Octet));
+            std::memcpy (&taps.fraction2, &fraction2[i], sizeof (Octet));
+            std::memcpy (&taps.whole1, &whole1[i], sizeof (Octet));
+            std::memcpy (&taps.whole2, &whole2[i], sizeof (Octet));
+            return taps;
         }
 
         // Lists sample n where some lane of `wraps` is set; of Octet lanes,
@@ -285,18 +298,37 @@ private:
         return pairs;
     }
 
-    // Each tap interpolated between its pair, then the windowed crossfade.
-    static Quad mix (const Taps<Quad>& taps, NeighbourLanes pairs1, NeighbourLanes pairs2) noexcept
+    // Each tap interpolated between its pair (the earlier neighbours first1
+    // and first2, the later second1 and second2), then the windowed
+    // crossfade.
+    template <typename Lanes>
+    static Lanes mix (const Taps<Lanes>& taps, Lanes first1, Lanes second1, Lanes first2, Lanes second2) noexcept
     {
-        const Quad tap1 = interpolate (pairs1, taps.fraction1);
-        const Quad tap2 = interpolate (pairs2, taps.fraction2);
-        const Quad rest = 1.0f - taps.window;
+        const Lanes tap1 = first1 + taps.fraction1 * (second1 - first1);
+        const Lanes tap2 = first2 + taps.fraction2 * (second2 - first2);
+        const Lanes rest = 1.0f - taps.window;
         return taps.window * tap1 + rest * tap2;
     }
 
-    static Quad interpolate (NeighbourLanes pairs, Quad fraction) noexcept
+    static Quad mix (const Taps<Quad>& taps, NeighbourLanes pairs1, NeighbourLanes pairs2) noexcept
     {
-        return pairs.first + fraction * (pairs.second - pairs.first);
+        return mix (taps, pairs1.first, pairs1.second, pairs2.first, pairs2.second);
+    }
+
+    // mix for two samples' taps in eight lanes, each pair read as readAdjacent does.
+    Octet mixPair (const Taps<Octet>& taps) const noexcept
+    {
+        Octet first[2], second[2];
+        const OctetInts* wholes[2] = { &taps.whole1, &taps.whole2 };
+        for (size_t t = 0; t < 2; ++t)
+        {
+            const OctetInts& whole = *wholes[t];
+            const float* const from[8] = { lines[0] + whole[0], lines[1] + whole[1], lines[2] + whole[2],
+                                           lines[3] + whole[3], lines[0] + whole[4], lines[1] + whole[5],
+                                           lines[2] + whole[6], lines[3] + whole[7] };
+            loadNeighbours (from, first[t], second[t]);
+        }
+        return mix (taps, first[0], second[0], first[1], second[1]);
     }
 
     // Lanes 0 and 1 take a[n], lanes 2 and 3 b[n], at the write position
@@ -400,11 +432,19 @@ private:
         chunk.put (n, taps);
     }
 
-    // The chunk's reads and crossfades, every sample as if no pair wrapped,
+    // The chunk's reads and crossfades, every sample as if no pair wrapped
+    // (inPairs: two samples at a time in eight lanes, as far as they go),
     // then the listed samples again with their true pairs.
-    void readChunk (Chunk& chunk, float* outA, float* outB, int count) const noexcept
+    void readChunk (Chunk& chunk, float* outA, float* outB, int count, bool inPairs) const noexcept
     {
-        for (int n = 0; n < count; ++n)
+        int n = 0;
+        for (; inPairs && n + 2 <= count; n += 2)
+        {
+            const Octet y = mixPair (chunk.pairAt (n));
+            emit (lowHalf (y), outA + n, outB + n);
+            emit (highHalf (y), outA + n + 1, outB + n + 1);
+        }
+        for (; n < count; ++n)
         {
             const auto taps = chunk.at (n);
             emit (mix (taps, readAdjacent (taps.whole1), readAdjacent (taps.whole2)), outA + n, outB + n);
