@@ -61,10 +61,11 @@ struct GrainShifter
 // together as the halves of eight lanes, after the phases have been stepped
 // one sample at a time), then the chunk's inputs written into the lines
 // (no read of the chunk reaches back to a place a later write of it
-// overwrites), then the reads, each neighbour pair as one load; the few
-// samples where some pair wraps past the line's end are read again pair by
-// pair. Stages in series locate their chunks together. The phases and the
-// write position live here from construction until store().
+// overwrites), then the reads, each neighbour pair as one load (in the AVX2
+// build two samples' reads and crossfades together in eight lanes); the
+// few samples where some pair wraps past the line's end are read again
+// pair by pair. Stages in series locate their chunks together. The phases
+// and the write position live here from construction until store().
 struct GrainLanes
 {
     // Takes the shifters' state and each one's phase step (1 - ratio) / grainLength.
