@@ -437,7 +437,9 @@ private:
     // runCombQuads for both channels at once, over count samples (up to
     // four) from sample t of the stretch: each register holds four combs of
     // the left channel in its low half and the same four of the right in
-    // its high half. The lanes past count are read as 0 and not written.
+    // its high half. The lanes past count are read as 0 and not written to
+    // the lines (t is a multiple of four, so the sums' four lanes stay
+    // within the stretch's arrays).
     template <typename Lines>
     static void runBlock (Stretch& s, int t, int count, const Lines& lines, const Feedback& loop, Octet (&last)[2]) noexcept
     {
