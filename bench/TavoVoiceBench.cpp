@@ -50,8 +50,55 @@ void tavoVoice (benchmark::State& bench, int note, float noiseAmt, bool moving, 
     }
     reportPerSample (bench, blockSize);
 }
+
+// Notes on the saw, B5 crossfaded, played one after another at 44.1 kHz
+// through their envelope: attack, decay toward half level for 20 blocks,
+// then the release until the voice ends. No sample ticks the sustain, as
+// voices in a played phrase spend much of their time decaying and
+// releasing. Each note renders in blocks until the voice stops.
+void tavoVoiceNotes (benchmark::State& bench, float noiseAmt)
+{
+    Dulo::WaveBank::get();
+    std::vector<float> noise (blockSize, 0.1f), out (blockSize, 0.0f), phases (blockSize);
+    for (int n = 0; n < blockSize; ++n)
+        phases[(size_t) n] = (float) n / (float) blockSize;
+
+    Dulo::TavoState state;
+    state.sampleRate = 44100.0;
+    state.detuneWidth = 3.0f;
+    state.noiseAmt = noiseAmt;
+    state.attack = 2.0f;
+    state.decay = 4.0f;
+    state.sustain = 5.0f;
+    state.release = 4.0f;
+    state.vibrato = { phases.data(), 0.0f };
+    state.noise = noise.data();
+    for (auto& movement : state.movementLfo)
+        movement = { phases.data(), 0.0f };
+
+    constexpr int heldBlocks = 20;
+    Dulo::TavoVoice voice;
+    int64_t samples = 0;
+    for (auto _ : bench)
+    {
+        voice.start (83, 1.0f, state, Dulo::notePitch (83), false);
+        for (int b = 0; voice.active; ++b)
+        {
+            if (b == heldBlocks)
+                voice.release();
+            voice.render (out.data(), 0, blockSize, state);
+            benchmark::DoNotOptimize (out.data());
+            samples += blockSize;
+        }
+    }
+    bench.SetItemsProcessed (samples);
+    bench.counters["time_per_sample"] = benchmark::Counter ((double) samples / (double) bench.iterations(),
+                                                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
+BENCHMARK_CAPTURE (tavoVoiceNotes, saw_crossfaded, 0.0f);
+BENCHMARK_CAPTURE (tavoVoiceNotes, saw_crossfaded_with_noise, 1.0f);
 BENCHMARK_CAPTURE (tavoVoice, saw_single_level, 69, 0.0f, false);
 BENCHMARK_CAPTURE (tavoVoice, saw_crossfaded_levels, 83, 0.0f, false);
 BENCHMARK_CAPTURE (tavoVoice, saw_crossfaded_with_noise, 83, 1.0f, false);
