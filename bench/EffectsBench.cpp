@@ -116,11 +116,7 @@ void echo (benchmark::State& state)
 {
     Dulo::Echo echo;
     echo.prepare (sampleRate);
-    std::vector<float> right ((size_t) state.range (0));
-    runBlocks (state, [&] (float* x, int n) {
-        std::copy (x, x + n, right.data());
-        echo.process (x, right.data(), n, 1.06f, 2.01f, 1.12f);
-    });
+    runBlocks (state, [&] (float* x, int n) { echo.process (x, n, 1.06f, 2.01f, 1.12f); });
 }
 
 // The Tavo chain's reverb, its settings handed over per block.

@@ -68,8 +68,10 @@ void DuloProcessor::runTavoChain (juce::AudioBuffer<float>& out, int numSamples)
     mixAndFilter (toneLowpass, toneHighpass, bus, ensA, ensB, left, right, numSamples,
                   param (Role::Osc1EnsembleAmt), param (Role::Osc1Volume));
 
-    echo.process (left, right, numSamples, param (Role::Osc1EchoDelay), param (Role::Osc1EchoRepeat),
+    // The tone filters leave both sides alike: one echo serves both.
+    echo.process (left, numSamples, param (Role::Osc1EchoDelay), param (Role::Osc1EchoRepeat),
                   param (Role::Osc1EchoAmt));
+    std::copy (left, left + numSamples, right);
 
     reverbTavo.setParameters (tavoClocks().reverb());
     reverbTavo.processStereo (left, right, numSamples);

@@ -166,8 +166,7 @@ TEST (DuloProcessorPrepare, SizesEveryLineForTheSampleRate)
         EXPECT_EQ (c.stringLine, inside (p).pluck.part.voices[5].stringLine.size()) << c.sampleRate;
         EXPECT_EQ ((int) c.grain, inside (p).ensemble.latticeB[5].grainLength) << c.sampleRate;
         EXPECT_EQ (c.grainBuffer, inside (p).ensemble.latticeA[0].buffer.size()) << c.sampleRate;
-        EXPECT_EQ (c.echoLine, inside (p).echo.lineL.size()) << c.sampleRate;
-        EXPECT_EQ (c.echoLine, inside (p).echo.lineR.size()) << c.sampleRate;
+        EXPECT_EQ (c.echoLine, inside (p).echo.line.size()) << c.sampleRate;
         EXPECT_EQ (c.chorusLine, inside (p).chorus.line.size()) << c.sampleRate;
     }
 }
@@ -217,6 +216,6 @@ TEST (DuloProcessorPrepare, SilencesTheEnginesAndKeepsTheModulationAndBendRunnin
     EXPECT_TRUE (std::equal (std::begin (phases), std::end (phases), std::begin (inside (p).modPhases)));
     EXPECT_EQ (bend, inside (p).tavo.state.bend);
     EXPECT_EQ (chorusPhase, inside (p).chorus.phase1);
-    for (const auto* line : { &inside (p).echo.lineL, &inside (p).chorus.line, &inside (p).pluck.part.voices[0].stringLine })
+    for (const auto* line : { &inside (p).echo.line, &inside (p).chorus.line, &inside (p).pluck.part.voices[0].stringLine })
         EXPECT_TRUE (std::all_of (line->begin(), line->end(), [] (float x) { return x == 0.0f; }));
 }

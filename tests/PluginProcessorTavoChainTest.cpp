@@ -152,7 +152,7 @@ TEST (DuloProcessorTavoChain, ReverbSettingsFollowTheParametersWithTheAmountHeld
     }
 }
 
-// Both echo lines carry the same signal, so at the centre pan the two sides
+// The echo serves both sides, so at the centre pan the two sides
 // differ only through the reverb's wet, stereo part.
 TEST (DuloProcessorTavoChain, WithoutReverbTheCentredChainIsTheSameOnBothSides)
 {
@@ -221,7 +221,7 @@ TEST (DuloProcessorTavoChain, EchoDelayStartsAtItsTargetAndGlidesToNewOnes)
     {
         SCOPED_TRACE ("delay " + std::to_string (c.delay));
         ProcessorHarness h (44100.0);
-        ASSERT_EQ (97024u, inside (h.processor).echo.lineL.size());
+        ASSERT_EQ (97024u, inside (h.processor).echo.line.size());
         EXPECT_EQ (-1.0f, inside (h.processor).echo.smoothedDelay);
         h.setRole (Role::Osc1EchoDelay, c.delay);
         h.render (0);

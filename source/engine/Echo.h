@@ -11,42 +11,44 @@
 
 namespace Dulo
 {
-// The Tavo chain's two-line echo. Both lines share one write position and
-// one delay, which follows its target (held to [1, N - 2] samples) through a
-// 50 ms one-pole smoother, so a delay change bends the repeats' pitch. Each
-// line is read with linear interpolation and written with its input plus
-// feedback times that read; the output is dry * in + wet * read. Once the
+// The Tavo chain's echo, on one channel (the chain's tone filters hand both
+// sides the same signal). Its delay follows its target (held to [1, N - 2]
+// samples) through a 50 ms one-pole smoother, so a delay change bends the
+// repeats' pitch. The line is read with linear interpolation and written
+// with its input plus feedback times that read; the output is dry * in +
+// wet * read. Once the
 // delay stands still the pass goes in stretches shorter than it, whose reads
 // therefore see none of their writes: a stretch's reads first, four
 // samples' taps in lanes, then its writes.
 struct Echo
 {
-    std::vector<float> lineL;
-    std::vector<float> lineR;
+    std::vector<float> line;
     int32_t writeIndex = 0;
     float smoothedDelay = -1.0f; // in samples; -1 = not yet set
     double sampleRate = 44100.0;
 
-    // Silent lines of 2.2 s (plus 4 samples); the next block starts at its
+    // A silent line of 2.2 s (plus 4 samples); the next block starts at its
     // target delay without a glide.
     void prepare (double newSampleRate)
     {
         sampleRate = newSampleRate;
         const auto size = (size_t) (2.2 * newSampleRate) + 4;
-        lineL.assign (size, 0.0f);
-        lineR.assign (size, 0.0f);
+        line.assign (size, 0.0f);
         writeIndex = 0;
         smoothedDelay = -1.0f;
     }
 
     // Delay in seconds; a tenth of repeat is the feedback and a tenth of
-    // amount the wet level. Does nothing before the lines are sized.
-    void process (float* left, float* right, int numSamples, float delaySeconds, float repeat, float amount) noexcept
+    // amount the wet level. Does nothing before the line is sized. Kept out
+    // of line: inlined into the Tavo chain, it costs the tone filters' loop
+    // its registers (their state then goes through the stack, some 6 % of
+    // the whole plug-in's time).
+    [[gnu::noinline]] void process (float* samples, int numSamples, float delaySeconds, float repeat, float amount) noexcept
     {
-        if (lineL.empty())
+        if (line.empty())
             return;
 
-        const auto size = (int32_t) lineL.size();
+        const auto size = (int32_t) line.size();
         const Glide glide = glideTo (delaySeconds);
         const float wet = 0.1f * amount;
         const float feedback = 0.1f * repeat;
@@ -64,7 +66,7 @@ struct Echo
             if (next == delay)
                 break;
             delay = next;
-            tapBoth (left[i], right[i], DelayTap (index, delay, size), index, feedback, dry, wet);
+            samples[i] = tap (samples[i], DelayTap (index, delay, size), index, feedback, dry, wet);
             if (++index == size)
                 index = 0;
         }
@@ -72,11 +74,11 @@ struct Echo
         for (int count = 0; longest >= 4 && i < numSamples; i += count)
         {
             count = std::min (longest, numSamples - i);
-            runStretch (left + i, right + i, count, delay, index, feedback, dry, wet);
+            runStretch (samples + i, count, delay, index, feedback, dry, wet);
         }
         for (; i < numSamples; ++i)
         {
-            tapBoth (left[i], right[i], DelayTap (index, delay, size), index, feedback, dry, wet);
+            samples[i] = tap (samples[i], DelayTap (index, delay, size), index, feedback, dry, wet);
             if (++index == size)
                 index = 0;
         }
@@ -88,7 +90,7 @@ struct Echo
     // on as they would have.
     void rest (int numSamples, float delaySeconds) noexcept
     {
-        if (lineL.empty())
+        if (line.empty())
             return;
         const Glide glide = glideTo (delaySeconds);
         float delay = smoothedDelay;
@@ -100,46 +102,34 @@ struct Echo
             delay = next;
         }
         smoothedDelay = delay;
-        writeIndex = positionAfter (writeIndex, numSamples, lineL.size());
+        writeIndex = positionAfter (writeIndex, numSamples, line.size());
     }
 
-    float peak() const noexcept { return std::max (peakOf (lineL), peakOf (lineR)); }
+    float peak() const noexcept { return peakOf (line); }
 
-    void clear() noexcept
-    {
-        std::fill (lineL.begin(), lineL.end(), 0.0f);
-        std::fill (lineR.begin(), lineR.end(), 0.0f);
-    }
+    void clear() noexcept { std::fill (line.begin(), line.end(), 0.0f); }
 
 private:
     static constexpr int maxStretch = 64;
 
     // count samples (fewer than the delay less one) at a standing delay:
     // every read, then every write and output.
-    void runStretch (float* left, float* right, int count, float delay, int32_t& index, float feedback, float dry,
+    void runStretch (float* samples, int count, float delay, int32_t& index, float feedback, float dry,
                      float wet) noexcept
     {
-        const auto size = (int32_t) lineL.size();
-        float readL[maxStretch], readR[maxStretch];
+        const auto size = (int32_t) line.size();
+        float read[maxStretch];
         int k = 0;
         for (; k + 4 <= count; k += 4)
-            readLanes (readL + k, readR + k, index + k, delay);
+            readLanes (read + k, index + k, delay);
         for (; k < count; ++k)
-        {
-            const int32_t at = index + k >= size ? index + k - size : index + k;
-            const DelayTap tap (at, delay, size);
-            readL[k] = tap.read (lineL);
-            readR[k] = tap.read (lineR);
-        }
+            read[k] = DelayTap (index + k >= size ? index + k - size : index + k, delay, size).read (line);
 
-        float* l = lineL.data();
-        float* r = lineR.data();
+        float* l = line.data();
         for (k = 0; k < count; ++k)
         {
-            l[index] = left[k] + feedback * readL[k];
-            r[index] = right[k] + feedback * readR[k];
-            left[k] = dry * left[k] + wet * readL[k];
-            right[k] = dry * right[k] + wet * readR[k];
+            l[index] = samples[k] + feedback * read[k];
+            samples[k] = dry * samples[k] + wet * read[k];
             if (++index == size)
                 index = 0;
         }
@@ -147,14 +137,12 @@ private:
 
     // The taps of four samples from write position `from` (which may have
     // passed the line's end) in lanes, each lane DelayTap's operations.
-    void readLanes (float* readL, float* readR, int32_t from, float delay) const noexcept
+    void readLanes (float* read, int32_t from, float delay) const noexcept
     {
-        const auto size = (int32_t) lineL.size();
+        const auto size = (int32_t) line.size();
         QuadInts at = splatInts (from) + QuadInts { 0, 1, 2, 3 };
         at = at - (splatInts (size) & (at >= size));
-        const DelayTapLanes taps (at, splat (delay), size);
-        storeQuad (readL, taps.read (lineL));
-        storeQuad (readR, taps.read (lineR));
+        storeQuad (read, DelayTapLanes (at, splat (delay), size).read (line));
     }
 
     // The delay's one-pole glide towards its target.
@@ -170,7 +158,7 @@ private:
     Glide glideTo (float delaySeconds) noexcept
     {
         const auto rate = (float) sampleRate;
-        const Glide glide { targetDelay (delaySeconds * rate, (int32_t) lineL.size()),
+        const Glide glide { targetDelay (delaySeconds * rate, (int32_t) line.size()),
                             1.0f - std::exp (-1.0f / (0.05f * rate)) };
         if (smoothedDelay < 0.0f)
             smoothedDelay = glide.target;
@@ -182,18 +170,9 @@ private:
         return samples < 1.0f ? 1.0f : std::fmin (samples, (float) (size - 2));
     }
 
-    // Reads both lines at the tap, writes them at index and turns each
-    // channel's sample into its output.
-    void tapBoth (float& left, float& right, const DelayTap& at, int32_t index, float feedback, float dry,
-                  float wet) noexcept
-    {
-        left = tap (lineL, left, at, index, feedback, dry, wet);
-        right = tap (lineR, right, at, index, feedback, dry, wet);
-    }
-
-    // Reads one line, writes it and returns the channel's output sample.
-    static float tap (std::vector<float>& line, float in, const DelayTap& at, int32_t index, float feedback, float dry,
-                      float wet) noexcept
+    // Reads the line, writes it and returns the output sample.
+    float tap (float in, const DelayTap& at, int32_t index, float feedback, float dry,
+               float wet) noexcept
     {
         const float d = at.read (line);
         line[(size_t) index] = in + feedback * d;

@@ -15,18 +15,13 @@ using Dulo::Echo;
 
 namespace
 {
-struct Stereo
+// Runs the echo over the signal in blocks of blockSize samples.
+void run (Echo& echo, std::vector<float>& s, float delaySeconds, float repeat, float amount, size_t blockSize = 512)
 {
-    std::vector<float> left, right;
-};
-
-// Runs the echo over both signals in blocks of blockSize samples.
-void run (Echo& echo, Stereo& s, float delaySeconds, float repeat, float amount, size_t blockSize = 512)
-{
-    for (size_t start = 0; start < s.left.size(); start += blockSize)
+    for (size_t start = 0; start < s.size(); start += blockSize)
     {
-        const auto count = std::min (blockSize, s.left.size() - start);
-        echo.process (s.left.data() + start, s.right.data() + start, (int) count, delaySeconds, repeat, amount);
+        const auto count = std::min (blockSize, s.size() - start);
+        echo.process (s.data() + start, (int) count, delaySeconds, repeat, amount);
     }
 }
 
@@ -36,25 +31,24 @@ bool allZero (const std::vector<float>& v)
 }
 
 // Sample-by-sample comparison that reports the first mismatch only.
-void expectSignal (const std::vector<float>& expected, const std::vector<float>& actual, const char* channel)
+void expectSignal (const std::vector<float>& expected, const std::vector<float>& actual)
 {
     ASSERT_EQ (expected.size(), actual.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {
         if (std::abs (expected[i] - actual[i]) > 1e-6f)
         {
-            ADD_FAILURE() << channel << " sample " << i << ": expected " << expected[i] << ", got " << actual[i];
+            ADD_FAILURE() << "sample " << i << ": expected " << expected[i] << ", got " << actual[i];
             return;
         }
     }
 }
 } // namespace
 
-TEST (Echo, StartsEmptyAndPrepareGivesBothLinesTwoPointTwoSecondsOfSilence)
+TEST (Echo, StartsEmptyAndPrepareGivesTheLineTwoPointTwoSecondsOfSilence)
 {
     Echo fresh;
-    EXPECT_TRUE (fresh.lineL.empty());
-    EXPECT_TRUE (fresh.lineR.empty());
+    EXPECT_TRUE (fresh.line.empty());
     EXPECT_EQ (0, fresh.writeIndex);
     EXPECT_EQ (-1.0f, fresh.smoothedDelay);
     EXPECT_EQ (44100.0, fresh.sampleRate);
@@ -73,27 +67,25 @@ TEST (Echo, StartsEmptyAndPrepareGivesBothLinesTwoPointTwoSecondsOfSilence)
     {
         SCOPED_TRACE ("sample rate " + std::to_string (c.sampleRate));
         // Leave the echo in a used state first.
-        if (! echo.lineL.empty())
+        if (! echo.line.empty())
         {
-            Stereo s { std::vector<float> (100, 1.0f), std::vector<float> (100, 1.0f) };
+            std::vector<float> s (100, 1.0f);
             run (echo, s, 0.001f, 5.0f, 5.0f);
         }
 
         echo.prepare (c.sampleRate);
 
         EXPECT_EQ (c.sampleRate, echo.sampleRate);
-        EXPECT_EQ (c.size, echo.lineL.size());
-        EXPECT_EQ (c.size, echo.lineR.size());
-        EXPECT_TRUE (allZero (echo.lineL));
-        EXPECT_TRUE (allZero (echo.lineR));
+        EXPECT_EQ (c.size, echo.line.size());
+        EXPECT_TRUE (allZero (echo.line));
         EXPECT_EQ (0, echo.writeIndex);
         EXPECT_EQ (-1.0f, echo.smoothedDelay);
     }
 }
 
-// An impulse at 0 on the left and one of 0.5 at 1 on the right: each line
-// answers with dry at once, then every D samples with wet times a further
-// factor of the feedback per repeat.
+// An impulse at 0 and one of 0.5 at 1: each answers with dry at once, then
+// every D samples with wet times a further factor of the feedback per
+// repeat, and the output is the sum of both answers.
 TEST (Echo, ImpulseRepeatsAfterTheClampedDelayWithFeedback)
 {
     struct Case
@@ -119,28 +111,27 @@ TEST (Echo, ImpulseRepeatsAfterTheClampedDelayWithFeedback)
         echo.prepare (c.sampleRate);
 
         const size_t n = 2 * c.delay + 2;
-        Stereo s { std::vector<float> (n, 0.0f), std::vector<float> (n, 0.0f) };
-        s.left[0] = 1.0f;
-        s.right[1] = 0.5f;
+        std::vector<float> s (n, 0.0f);
+        s[0] = 1.0f;
+        s[1] = 0.5f;
         run (echo, s, c.delaySeconds, c.repeat, c.amount);
 
         const float wet = 0.1f * c.amount;
         const float feedback = 0.1f * c.repeat;
-        std::vector<float> left (n, 0.0f), right (n, 0.0f);
-        left[0] = 1.0f - wet;
-        right[1] = 0.5f * (1.0f - wet);
-        float repeatGain = wet;
-        for (size_t i = c.delay; i < n; i += c.delay)
+        std::vector<float> expected (n, 0.0f);
+        for (const auto& [at, height] : { std::pair { (size_t) 0, 1.0f }, std::pair { (size_t) 1, 0.5f } })
         {
-            left[i] = repeatGain;
-            if (i + 1 < n)
-                right[i + 1] = 0.5f * repeatGain;
-            repeatGain *= feedback;
+            expected[at] += height * (1.0f - wet);
+            float repeatGain = wet;
+            for (size_t i = at + c.delay; i < n; i += c.delay)
+            {
+                expected[i] += height * repeatGain;
+                repeatGain *= feedback;
+            }
         }
 
         EXPECT_FLOAT_EQ ((float) c.delay, echo.smoothedDelay);
-        expectSignal (left, s.left, "left");
-        expectSignal (right, s.right, "right");
+        expectSignal (expected, s);
     }
 }
 
@@ -148,13 +139,12 @@ TEST (Echo, FractionalDelayInterpolatesLinearly)
 {
     Echo echo;
     echo.prepare (1024.0);
-    Stereo s { std::vector<float> (8, 0.0f), std::vector<float> (8, 0.0f) };
-    s.left[0] = 1.0f;
-    s.right[0] = -2.0f;
+    std::vector<float> s (8, 0.0f);
+    s[0] = 1.0f;
+    s[3] = -2.0f;
     run (echo, s, 1.5f / 1024.0f, 0.0f, 10.0f); // 1.5 samples, fully wet
 
-    expectSignal ({ 0.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, s.left, "left");
-    expectSignal ({ 0.0f, -1.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, s.right, "right");
+    expectSignal ({ 0.0f, 0.5f, 0.5f, 0.0f, -1.0f, -1.0f, 0.0f, 0.0f }, s);
 }
 
 // From 0.5 s to 1 s at 44.1 kHz the delay follows
@@ -166,9 +156,9 @@ TEST (Echo, DelayChangeGlidesWithA50MillisecondTimeConstant)
     constexpr double sampleRate = 44100.0;
     Echo echo;
     echo.prepare (sampleRate);
-    std::vector<float> left (1, 0.0f), right (1, 0.0f);
+    float silence = 0.0f;
 
-    echo.process (left.data(), right.data(), 1, 0.5f, 3.0f, 5.0f);
+    echo.process (&silence, 1, 0.5f, 3.0f, 5.0f);
     EXPECT_EQ (22050.0f, echo.smoothedDelay);
 
     const double c = std::exp (-1.0 / (0.05 * sampleRate));
@@ -177,13 +167,13 @@ TEST (Echo, DelayChangeGlidesWithA50MillisecondTimeConstant)
     for (int n : checkpoints)
     {
         for (; done < n; ++done)
-            echo.process (left.data(), right.data(), 1, 1.0f, 3.0f, 5.0f);
+            echo.process (&silence, 1, 1.0f, 3.0f, 5.0f);
         SCOPED_TRACE ("after " + std::to_string (n) + " samples");
         EXPECT_NEAR (44100.0 - 22050.0 * std::pow (c, n), echo.smoothedDelay, 0.5);
     }
 
-    std::vector<float> rest (44100, 0.0f), restRight (44100, 0.0f);
-    echo.process (rest.data(), restRight.data(), (int) rest.size(), 1.0f, 3.0f, 5.0f);
+    std::vector<float> rest (44100, 0.0f);
+    echo.process (rest.data(), (int) rest.size(), 1.0f, 3.0f, 5.0f);
     EXPECT_LE (echo.smoothedDelay, 44100.0f);
     EXPECT_GT (echo.smoothedDelay, 44095.0f);
 }
@@ -191,20 +181,19 @@ TEST (Echo, DelayChangeGlidesWithA50MillisecondTimeConstant)
 // The echo's law written plainly, the delay smoothed on every sample.
 struct PlainEcho
 {
-    std::vector<float> lineL, lineR;
+    std::vector<float> line;
     int32_t writeIndex = 0;
     float smoothedDelay;
     float rate;
 
     PlainEcho (const Echo& prepared)
-        : lineL (prepared.lineL), lineR (prepared.lineR), smoothedDelay (prepared.smoothedDelay),
-          rate ((float) prepared.sampleRate)
+        : line (prepared.line), smoothedDelay (prepared.smoothedDelay), rate ((float) prepared.sampleRate)
     {
     }
 
-    void process (float* left, float* right, int n, float seconds, float repeat, float amount)
+    void process (float* x, int n, float seconds, float repeat, float amount)
     {
-        const auto size = (int32_t) lineL.size();
+        const auto size = (int32_t) line.size();
         const float samples = seconds * rate;
         const float target = samples < 1.0f ? 1.0f : std::fmin (samples, (float) (size - 2));
         const float smoothing = 1.0f - std::exp (-1.0f / (0.05f * rate));
@@ -214,13 +203,9 @@ struct PlainEcho
         for (int i = 0; i < n; ++i)
         {
             smoothedDelay += (target - smoothedDelay) * smoothing;
-            const Dulo::DelayTap at (writeIndex, smoothedDelay, size);
-            for (auto [line, x] : { std::pair { &lineL, left + i }, std::pair { &lineR, right + i } })
-            {
-                const float d = at.read (*line);
-                (*line)[(size_t) writeIndex] = *x + 0.1f * repeat * d;
-                *x = (1.0f - wet) * *x + wet * d;
-            }
+            const float d = Dulo::DelayTap (writeIndex, smoothedDelay, size).read (line);
+            line[(size_t) writeIndex] = x[i] + 0.1f * repeat * d;
+            x[i] = (1.0f - wet) * x[i] + wet * d;
             if (++writeIndex == size)
                 writeIndex = 0;
         }
@@ -244,46 +229,40 @@ TEST (Echo, EqualsThePlainLawThroughGlidesAndSettledStretches)
         for (int done = 0; done < 2 * 48000;)
         {
             const int n = blockSizes[block++ % 5];
-            std::vector<float> left ((size_t) n), right ((size_t) n);
-            for (int i = 0; i < n; ++i)
-            {
-                left[(size_t) i] = 2.0f * random.nextFloat() - 1.0f;
-                right[(size_t) i] = 2.0f * random.nextFloat() - 1.0f;
-            }
-            auto plainLeft = left;
-            auto plainRight = right;
-            echo.process (left.data(), right.data(), n, seconds, 6.0f, 4.0f);
-            plain.process (plainLeft.data(), plainRight.data(), n, seconds, 6.0f, 4.0f);
-            ASSERT_EQ (plainLeft, left) << seconds << " s, after " << done << " samples";
-            ASSERT_EQ (plainRight, right) << seconds << " s, after " << done << " samples";
+            std::vector<float> x ((size_t) n);
+            for (auto& sample : x)
+                sample = 2.0f * random.nextFloat() - 1.0f;
+            auto plainX = x;
+            echo.process (x.data(), n, seconds, 6.0f, 4.0f);
+            plain.process (plainX.data(), n, seconds, 6.0f, 4.0f);
+            ASSERT_EQ (plainX, x) << seconds << " s, after " << done << " samples";
             done += n;
         }
         EXPECT_EQ (plain.smoothedDelay, echo.smoothedDelay);
         EXPECT_EQ (plain.writeIndex, echo.writeIndex);
 
         const float settled = echo.smoothedDelay;
-        std::vector<float> left (256, 0.0f), right (256, 0.0f);
-        std::vector<float> plainLeft (left), plainRight (right);
-        echo.process (left.data(), right.data(), 256, seconds, 6.0f, 4.0f);
-        plain.process (plainLeft.data(), plainRight.data(), 256, seconds, 6.0f, 4.0f);
+        std::vector<float> x (256, 0.0f);
+        std::vector<float> plainX (x);
+        echo.process (x.data(), 256, seconds, 6.0f, 4.0f);
+        plain.process (plainX.data(), 256, seconds, 6.0f, 4.0f);
         EXPECT_EQ (settled, echo.smoothedDelay) << "the glide has settled after two seconds";
-        ASSERT_EQ (plainLeft, left);
+        ASSERT_EQ (plainX, x);
     }
-    EXPECT_EQ (plain.lineL, echo.lineL);
-    EXPECT_EQ (plain.lineR, echo.lineR);
+    EXPECT_EQ (plain.line, echo.line);
 }
 
 TEST (Echo, FirstBlockAfterPrepareStartsAtItsTarget)
 {
     Echo echo;
     echo.prepare (48000.0);
-    std::vector<float> left (256, 0.0f), right (256, 0.0f);
-    echo.process (left.data(), right.data(), 256, 1.0f, 0.0f, 5.0f);
-    echo.process (left.data(), right.data(), 256, 0.25f, 0.0f, 5.0f);
+    std::vector<float> x (256, 0.0f);
+    echo.process (x.data(), 256, 1.0f, 0.0f, 5.0f);
+    echo.process (x.data(), 256, 0.25f, 0.0f, 5.0f);
     ASSERT_GT (echo.smoothedDelay, 40000.0f); // still gliding down
 
     echo.prepare (48000.0);
-    echo.process (left.data(), right.data(), 1, 0.25f, 0.0f, 5.0f);
+    echo.process (x.data(), 1, 0.25f, 0.0f, 5.0f);
     EXPECT_EQ (12000.0f, echo.smoothedDelay);
 }
 
@@ -291,27 +270,25 @@ TEST (Echo, EmptyBlockOnlySetsTheDelayToItsTarget)
 {
     Echo echo;
     echo.prepare (44100.0);
-    float left = 0.25f, right = -0.25f;
+    float x = 0.25f;
 
-    echo.process (&left, &right, 0, 2.0f, 3.0f, 5.0f);
+    echo.process (&x, 0, 2.0f, 3.0f, 5.0f);
 
     EXPECT_EQ (88200.0f, echo.smoothedDelay);
     EXPECT_EQ (0, echo.writeIndex);
-    EXPECT_EQ (0.25f, left);
-    EXPECT_EQ (-0.25f, right);
-    EXPECT_TRUE (allZero (echo.lineL));
+    EXPECT_EQ (0.25f, x);
+    EXPECT_TRUE (allZero (echo.line));
 }
 
 TEST (Echo, UnpreparedEchoLeavesTheSignalAlone)
 {
     Echo echo;
-    Stereo s { { 1.0f, 2.0f, 3.0f }, { -1.0f, -2.0f, -3.0f } };
+    std::vector<float> s { 1.0f, -2.0f, 3.0f };
     const auto before = s;
 
     run (echo, s, 0.5f, 5.0f, 5.0f);
 
-    EXPECT_EQ (before.left, s.left);
-    EXPECT_EQ (before.right, s.right);
+    EXPECT_EQ (before, s);
     EXPECT_EQ (-1.0f, echo.smoothedDelay);
     EXPECT_EQ (0, echo.writeIndex);
 }
@@ -320,7 +297,7 @@ TEST (Echo, ProcessingAllocatesNothing)
 {
     Echo echo;
     echo.prepare (44100.0);
-    Stereo s { std::vector<float> (200000, 0.5f), std::vector<float> (200000, -0.5f) };
+    std::vector<float> s (200000, 0.5f);
 
     AllocationScope scope;
     run (echo, s, 0.3f, 4.0f, 3.0f, 4096);
