@@ -8,6 +8,7 @@
 #include "engine/Chorus.h"
 #include "engine/DcBlocker.h"
 #include "engine/Echo.h"
+#include "engine/PhaseRamp.h"
 #include "engine/Engine.h"
 #include "engine/Ensemble.h"
 #include "engine/OwedTime.h"
@@ -233,6 +234,8 @@ private:
     size_t tickSinesStride = 0;
     juce::Random modRandom;
     float modPhases[10] {};
+    // The vibratos' and movement LFOs' ramps, in the order of `tickSines`.
+    Dulo::PhaseRamp tickPhaseRamps[numTickSines];
     Dulo::PinkNoiseFilter pinkNoise[2];
     Dulo::Phaser phaser;
     Dulo::Ensemble ensemble;

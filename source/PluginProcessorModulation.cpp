@@ -3,6 +3,7 @@
 #include "ParamsRoles.h"
 #include "engine/Phase.h"
 #include "engine/PhaseJump.h"
+#include "engine/PhaseRamp.h"
 #include "engine/Pitch.h"
 #include "engine/RandomFloats.h"
 #include "engine/Sine.h"
@@ -68,32 +69,36 @@ constexpr int numModPhases = 10;
 // been filtered.
 constexpr int64_t noiseMemory = 24576;
 
-// Each channel receives its phase before every step; the phases run side by
-// side in locals that the sample stores cannot alias.
-void phaseRamps (float* const (&out)[numModPhases], float (&phases)[numModPhases],
-                 const float (&increments)[numModPhases], int numSamples) noexcept
+// The phases of `modPhases` that the signals read at every sample (the
+// exciter's and the harmonics'), which run at audio rates: each channel
+// receives its phase before every step; the phases run side by side in
+// locals that the sample stores cannot alias.
+constexpr int firstSamplePhase = 2;
+constexpr int numSamplePhases = 2;
+
+void phaseRamps (float* const (&out)[numSamplePhases], float* phases, const float* increments, int numSamples) noexcept
 {
-    float p[numModPhases];
-    std::copy (std::begin (phases), std::end (phases), p);
+    float p[numSamplePhases];
+    std::copy (phases, phases + numSamplePhases, p);
     for (int i = 0; i < numSamples; ++i)
     {
-        for (int j = 0; j < numModPhases; ++j)
+        for (int j = 0; j < numSamplePhases; ++j)
         {
             out[j][i] = p[j];
             advancePhase (p[j], increments[j]);
         }
     }
-    std::copy (std::begin (p), std::end (p), phases);
+    std::copy (p, p + numSamplePhases, phases);
 }
 } // namespace
 
 // Vibratos, movement LFOs, pink noise, the exciter and the harmonics signal
 // for the whole block; the voices read them by sample position. One pass
-// draws the noise, one steps all ten phases (increments taken as their
-// fractions), then the sines of the signals read at every sample follow,
-// channel by channel. The vibratos and movement LFOs, read at control ticks
-// only, keep their phases, and their sines are worked out as they are read
-// (SineSignal), into `tickSines`.
+// draws the noise, one steps the exciter's and harmonics' phases
+// (increments taken as their fractions), then their sines follow, channel
+// by channel. The vibratos and movement LFOs, read at control ticks only,
+// are slow: their phases are written as ramps of runs (PhaseRamp), and their
+// sines are worked out as they are read (SineSignal), into `tickSines`.
 void DuloProcessor::fillModulation (int numSamples) noexcept
 {
     modulationFilled = true;
@@ -112,10 +117,16 @@ void DuloProcessor::fillModulation (int numSamples) noexcept
 
     pinkNoises (modRandom, pinkNoise, modBuffers.getWritePointer (tavoNoise), exc, numSamples);
 
-    float* const ramps[numModPhases] = { vibT, vibP, excPhase, harm, lfo[0], lfo[1], lfo[2], lfo[3], lfo[4], lfo[5] };
     float increments[numModPhases];
     modulationIncrements (modulationClocks(), increments);
-    phaseRamps (ramps, modPhases, increments, numSamples);
+    phaseRamps ({ excPhase, harm }, modPhases + firstSamplePhase, increments + firstSamplePhase, numSamples);
+    float* const tickRamps[numTickSines] = { vibT, lfo[0], lfo[1], lfo[2], lfo[3], lfo[4], lfo[5], vibP };
+    constexpr int tickPhase[numTickSines] = { 0, 4, 5, 6, 7, 8, 9, 1 };
+    for (int j = 0; j < numTickSines; ++j)
+    {
+        float& phase = modPhases[tickPhase[j]];
+        phase = tickPhaseRamps[j].write (tickRamps[j], phase, increments[tickPhase[j]], numSamples);
+    }
 
     scaledSines (harm, 5.0f, numSamples);
     scaledSines (excPhase, 5.0f, numSamples);
