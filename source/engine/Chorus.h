@@ -2,8 +2,8 @@
 
 #include "ChainSleep.h"
 #include "DelayTap.h"
-#include "Phase.h"
 #include "PhaseJump.h"
+#include "PhaseRamp.h"
 #include "Pitch.h"
 #include "Quad.h"
 #include "Tanh.h"
@@ -31,6 +31,7 @@ struct Chorus
     float phase2 = 0.25f;
     float last = 0.0f;
     double sampleRate = 44100.0;
+    PhaseRamp ramp1, ramp2;
 
     // A block's settings in the controls' own units.
     struct Settings
@@ -70,19 +71,15 @@ struct Chorus
         const float maxDelay = (float) line.size() - 4.0f;
 
         // The sweeps go first into the tap outputs, so that the line's pass
-        // calls no library sine; the phases run in locals, which the tap
-        // stores cannot alias. Then each sweep becomes its tap's delay.
-        float p1 = phase1;
-        float p2 = phase2;
+        // calls no library sine: the slow phases as ramps (PhaseRamp), then
+        // their sines in place. Then each sweep becomes its tap's delay.
+        phase1 = ramp1.write (tap1, phase1, inc1, n);
+        phase2 = ramp2.write (tap2, phase2, inc2, n);
         for (int i = 0; i < n; ++i)
         {
-            tap1[i] = lfo (p1);
-            tap2[i] = lfo (p2);
-            advancePhase (p1, inc1);
-            advancePhase (p2, inc2);
+            tap1[i] = lfo (tap1[i]);
+            tap2[i] = lfo (tap2[i]);
         }
-        phase1 = p1;
-        phase2 = p2;
 
         const float depth = settings.depth;
         const auto delays = [ms, depth, maxDelay] (float* x, float base, int count) {
