@@ -125,13 +125,23 @@ private:
         for (; k < count; ++k)
             read[k] = DelayTap (index + k >= size ? index + k - size : index + k, delay, size).read (line);
 
-        float* l = line.data();
-        for (k = 0; k < count; ++k)
+        const int first = std::min (count, size - index);
+        writeStretch (line.data() + index, samples, read, first, feedback, dry, wet);
+        writeStretch (line.data(), samples + first, read + first, count - first, feedback, dry, wet);
+        index += count;
+        if (index >= size)
+            index -= size;
+    }
+
+    // count line writes from `to` on, each its sample plus feedback times
+    // its read, and the samples' outputs.
+    static void writeStretch (float* to, float* samples, const float* read, int count, float feedback, float dry,
+                              float wet) noexcept
+    {
+        for (int k = 0; k < count; ++k)
         {
-            l[index] = samples[k] + feedback * read[k];
+            to[k] = samples[k] + feedback * read[k];
             samples[k] = dry * samples[k] + wet * read[k];
-            if (++index == size)
-                index = 0;
         }
     }
 
