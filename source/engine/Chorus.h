@@ -31,7 +31,7 @@ struct Chorus
     float phase2 = 0.25f;
     float last = 0.0f;
     double sampleRate = 44100.0;
-    PhaseRamp ramp1, ramp2;
+    PhaseRamp ramp1, ramp2; // the LFOs' steps and their last binades' runs
 
     // A block's settings in the controls' own units.
     struct Settings
