@@ -147,12 +147,23 @@ private:
 
     // The taps of four samples from write position `from` (which may have
     // passed the line's end) in lanes, each lane DelayTap's operations.
+    // Where the four taps' first points follow each other and none of their
+    // second points wraps (nearly always, the delay standing still), both
+    // points come in one load each.
     void readLanes (float* read, int32_t from, float delay) const noexcept
     {
         const auto size = (int32_t) line.size();
         QuadInts at = splatInts (from) + QuadInts { 0, 1, 2, 3 };
         at = at - (splatInts (size) & (at >= size));
-        storeQuad (read, DelayTapLanes (at, splat (delay), size).read (line));
+        const DelayTapLanes taps (at, splat (delay), size);
+        const uint32_t first = taps.i0[0];
+        if (taps.i0[1] == first + 1 && taps.i0[2] == first + 2 && taps.i0[3] == first + 3 && taps.i1[3] == first + 4)
+        {
+            const Quad a = loadQuad (line.data() + first);
+            storeQuad (read, a + taps.frac * (loadQuad (line.data() + first + 1) - a));
+        }
+        else
+            storeQuad (read, taps.read (line));
     }
 
     // The delay's one-pole glide towards its target.

@@ -252,6 +252,31 @@ TEST (Echo, EqualsThePlainLawThroughGlidesAndSettledStretches)
     EXPECT_EQ (plain.line, echo.line);
 }
 
+// A short line (at 1 kHz) under a fractional delay standing still, in
+// blocks of odd sizes: the stretches' taps meet the line's end in every
+// lane, and each sample still gives the plain law's output bit for bit.
+TEST (Echo, EqualsThePlainLawWhereTapsMeetTheLinesEnd)
+{
+    Echo echo;
+    echo.prepare (1000.0);
+    PlainEcho plain (echo);
+    juce::Random random (5);
+    const int blockSizes[] = { 61, 5, 128, 3, 77 };
+    for (int done = 0, block = 0; done < 40 * (int) echo.line.size(); ++block)
+    {
+        const int n = blockSizes[block % 5];
+        std::vector<float> x ((size_t) n);
+        for (auto& sample : x)
+            sample = 2.0f * random.nextFloat() - 1.0f;
+        auto plainX = x;
+        echo.process (x.data(), n, 0.0413f, 7.0f, 6.0f);
+        plain.process (plainX.data(), n, 0.0413f, 7.0f, 6.0f);
+        ASSERT_EQ (plainX, x) << "after " << done << " samples";
+        done += n;
+    }
+    EXPECT_EQ (plain.line, echo.line);
+}
+
 TEST (Echo, FirstBlockAfterPrepareStartsAtItsTarget)
 {
     Echo echo;
