@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Octet.h"
 #include "Quad.h"
 #include "Tanh.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace Dulo
 {
@@ -14,11 +17,12 @@ namespace Dulo
 // x this read, p the one before, e the shared exciter signal and env its
 // envelope, is written back and is the string's output.
 //
-// The samples run in groups of one (a float) or four (a register of lanes,
-// each lane the float's operations): a group's reads, then the limiter on
-// its lanes, then its writes. Groups of four need every read of a group to
-// lie behind its first write, so a loop of at least six samples; a short
-// last group leaves its other lanes at zero.
+// The samples run in groups of one (a float), four (a Quad) or eight (an
+// Octet), each lane of a group the float's operations: a group's reads
+// (a whole group's on its lanes), then the limiter on its lanes, then its
+// writes. A group needs every read of it to lie behind its first write, so
+// a loop of at least six samples for four, ten for eight; a short last
+// group leaves its other lanes at zero.
 inline constexpr float stringLoss = 0.999f;
 
 inline float readString (const float* line, int size, int write, float loop) noexcept
@@ -38,9 +42,21 @@ inline float limitString (float v) noexcept
     return 10.0f * tanhFast (0.1f * v);
 }
 
-inline Quad limitString (Quad v) noexcept
+template <typename Lanes>
+inline Lanes limitString (Lanes v) noexcept
 {
-    return 10.0f * tanhFastQuad (0.1f * v);
+    return 10.0f * tanhFastLanes (0.1f * v);
+}
+
+// The lanes one later: `first`, then all but the last of `x`.
+inline Quad shiftIn (float first, Quad x) noexcept
+{
+    return __builtin_shufflevector (splat (first), x, 0, 4, 5, 6);
+}
+
+inline Octet shiftIn (float first, Octet x) noexcept
+{
+    return __builtin_shufflevector (splatLanes<Octet> (first), x, 0, 8, 9, 10, 11, 12, 13, 14);
 }
 
 struct PluckString
@@ -52,8 +68,9 @@ struct PluckString
     int write;
     float last;
 
-    // `length` samples into samples[] (in groups of Value: float or Quad;
-    // with Quad, samples holds whole registers), fed exciter[n] * excitation[n].
+    // `length` samples into samples[] (in groups of Value: float, Quad or
+    // Octet; with lanes, samples holds whole registers), fed exciter[n] *
+    // excitation[n].
     template <typename Value>
     void render (float* samples, const float* exciter, const float* excitation, int length) noexcept
     {
@@ -90,19 +107,20 @@ private:
         drive = driveAt (exciter, excitation, 0);
     }
 
-    void gather (Quad& x, Quad& previous, Quad& drive, const float* exciter, const float* excitation,
+    template <typename Lanes>
+    void gather (Lanes& x, Lanes& previous, Lanes& drive, const float* exciter, const float* excitation,
                  int count) noexcept
     {
-        if (count == 4)
+        constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
+        if (count == width)
         {
-            const float x0 = read();
-            const float x1 = read();
-            const float x2 = read();
-            const float x3 = read();
-            x = Quad { x0, x1, x2, x3 };
-            previous = Quad { last, x0, x1, x2 };
-            last = x3;
-            drive = 0.1f * loadQuad (exciter) * tone * loadQuad (excitation);
+            x = readGroup<Lanes>();
+            previous = shiftIn (last, x);
+            last = x[width - 1];
+            Lanes e, env;
+            std::memcpy (&e, exciter, sizeof e);
+            std::memcpy (&env, excitation, sizeof env);
+            drive = 0.1f * e * tone * env;
             return;
         }
         for (int k = 0; k < count; ++k)
@@ -113,6 +131,36 @@ private:
         }
     }
 
+    // A whole group's reads, readString's operations on lanes: each lane's
+    // write position (wrapped), its read position, the two samples around it.
+    template <typename Lanes>
+    Lanes readGroup() noexcept
+    {
+        using Ints = decltype (Lanes {} < Lanes {});
+        constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
+        Ints at {};
+        for (int k = 0; k < width; ++k)
+            at[k] = write + k;
+        at = at >= size ? at - size : at;
+        write = write + width < size ? write + width : write + width - size;
+        const Lanes wrap = splatLanes<Lanes> ((float) size);
+        Lanes r = floatLanes<Lanes> (at) - loop;
+        r = r < 0.0f ? r + wrap : r;
+        r = r >= wrap ? r - wrap : r;
+        const Ints j = truncateLanes (r);
+        const Ints after = j + 1;
+        uint32_t from[width], to[width];
+        storeLanes (j, from);
+        storeLanes (after < size ? after : Ints {}, to);
+        Lanes a {}, b {};
+        for (int k = 0; k < width; ++k)
+        {
+            a[k] = line[from[k]];
+            b[k] = line[to[k]];
+        }
+        return a + (r - floatLanes<Lanes> (j)) * (b - a);
+    }
+
     // The group's outputs into out[] and their first `count` into the line
     // from position `at` on.
     void emit (float* out, float y, int, int& at) noexcept
@@ -121,9 +169,17 @@ private:
         writeLine (at, y);
     }
 
-    void emit (float* out, Quad y, int count, int& at) noexcept
+    template <typename Lanes>
+    void emit (float* out, Lanes y, int count, int& at) noexcept
     {
-        storeQuad (out, y);
+        constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
+        std::memcpy (out, &y, sizeof y);
+        if (count == width && at + width < size)
+        {
+            std::memcpy (line + at, &y, sizeof y);
+            at += width;
+            return;
+        }
         for (int k = 0; k < count; ++k)
             writeLine (at, out[k]);
     }

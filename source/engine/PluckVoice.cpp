@@ -460,7 +460,7 @@ void PluckVoice::renderFront (PluckChunk& chunk, int l, int width, int start, in
         if (! delayPending)
             stretch = untilIdle;
 
-        alignas (16) float samples[controlPeriod];
+        alignas (32) float samples[controlPeriod];
         renderString (samples, state.exciter + i, stretch);
         float harmonicsLevel[controlPeriod];
         harmonicsEnv.tick (harmonicsLevel, stretch);
@@ -498,15 +498,17 @@ void PluckVoice::renderFront (PluckChunk& chunk, int l, int width, int start, in
     }
 }
 
-// The string (PluckString.h), four samples at a time when the loop is long
-// enough for every read of four samples to lie behind their first write,
-// otherwise sample by sample.
+// The string (PluckString.h), eight samples at a time where AVX2 makes them
+// one register, else four, when the loop is long enough for every read of
+// the group to lie behind its first write, otherwise sample by sample.
 void PluckVoice::renderString (float* samples, const float* exciter, int length) noexcept
 {
     float excitation[controlPeriod];
     exciterEnv.tick (excitation, length);
     PluckString string { stringLine.data(), (int) stringLine.size(), loopLength, tone, stringWrite, lastRead };
-    if (loopLength >= 6.0f)
+    if (loopLength >= 10.0f && avx2ClonesRun())
+        string.render<Octet> (samples, exciter, excitation, length);
+    else if (loopLength >= 6.0f)
         string.render<Quad> (samples, exciter, excitation, length);
     else
         string.render<float> (samples, exciter, excitation, length);
