@@ -3,17 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 
 namespace
 {
-uint32_t bitsOf (float x)
-{
-    uint32_t b;
-    std::memcpy (&b, &x, sizeof b);
-    return b;
-}
+using Dulo::PhaseJump::bitsOf;
 
 float stepByStep (float phase, float step, int64_t count)
 {

@@ -3,17 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 namespace
 {
-uint32_t bitsOf (float x)
-{
-    uint32_t b;
-    std::memcpy (&b, &x, sizeof b);
-    return b;
-}
+using Dulo::PhaseJump::bitsOf;
 } // namespace
 
 // Block after block, through changes of step, the ramp holds each sample's
