@@ -115,18 +115,26 @@ inline float floatOf (uint32_t bits) noexcept
     return x;
 }
 
-inline float advance (float phase, float step, int64_t count) noexcept
+// The walk of `count` steps that advance takes, for callers that also see
+// the steps: runs where the phase lies in [16 |step|, 1) (runAt (i) gives
+// the runs of the binade [2^-(i+1), 2^-i)), single steps elsewhere;
+// onRun (bits, delta, steps) before a run from the bit pattern `bits`,
+// onStep (phase) before a single step. It ends early where a step would
+// leave the phase where it was; returns the phase, `count` then holding
+// the steps left.
+template <typename RunAt, typename OnRun, typename OnStep>
+inline float walk (float phase, float step, int64_t& count, RunAt&& runAt, OnRun&& onRun, OnStep&& onStep) noexcept
 {
     constexpr float tiny = 0x1p-60f;
     const float near = std::max (16.0f * std::abs (step), tiny);
-    BinadeRuns runs (step);
     while (count > 0)
     {
         if (phase >= near && phase < 1.0f)
         {
             const uint32_t bits = bitsOf (phase);
-            const auto& run = runs.at (126 - (int) (bits >> 23));
+            const BinadeRun& run = runAt (126 - (int) (bits >> 23));
             const int64_t steps = run.stepsFrom ((int32_t) (bits & 0x7fffffu), count);
+            onRun (bits, run.delta, steps);
             phase = floatOf (bits + (uint32_t) (steps * run.delta));
             count -= steps;
             if (count == 0)
@@ -135,10 +143,19 @@ inline float advance (float phase, float step, int64_t count) noexcept
         const float next = wrapStep (phase, step);
         if (next == phase)
             return phase;
+        onStep (phase);
         phase = next;
         --count;
     }
     return phase;
+}
+
+inline float advance (float phase, float step, int64_t count) noexcept
+{
+    BinadeRuns runs (step);
+    return walk (
+        phase, step, count, [&runs] (int i) -> const BinadeRun& { return runs.at (i); },
+        [] (uint32_t, int32_t, int64_t) {}, [] (float) {});
 }
 } // namespace PhaseJump
 } // namespace Dulo

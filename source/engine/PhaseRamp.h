@@ -1,24 +1,21 @@
 #pragma once
 
-#include "Phase.h"
 #include "PhaseJump.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace Dulo
 {
 // A phase's ramp over a block: the phase before each of `count` steps of
-// advancePhase, bit for bit, and the phase after them. It follows
-// PhaseJump's law: within a binade a run of steps adds a fixed count of
+// advancePhase, bit for bit, and the phase after them. It takes
+// PhaseJump's walk: within a binade a run of steps adds a fixed count of
 // units to the bit pattern, so the run is written as a ramp of bit patterns
-// (independent of each other, unlike the steps); steps that leave a binade,
-// wrap, tie or lie near 0 are taken singly, and a step that leaves the phase
-// where it was holds it for the rest of the block. A slow phase (an LFO)
-// crosses a binade a few times a cycle, so the ramp keeps its step and the
-// runs of the last binade met, and works them out again only when either
-// changes.
+// (independent of each other, unlike the steps); the walk's single steps are
+// written one by one, and where a step would leave the phase where it was
+// the phase holds for the rest of the block. A slow phase (an LFO) crosses
+// a binade a few times a cycle, so the ramp keeps its step and the runs of
+// the last binade met, and works them out again only when either changes.
 struct PhaseRamp
 {
     float step = 0.0f;
@@ -32,50 +29,28 @@ struct PhaseRamp
             step = newStep;
             binade = -1;
         }
-        const float near = std::max (16.0f * std::abs (step), 0x1p-60f);
-        int i = 0;
-        while (i < count)
-        {
-            if (phase >= near && phase < 1.0f)
-            {
-                const int steps = runFrom (out + i, phase, count - i);
-                i += steps;
-                if (i == count)
-                    break;
-            }
-            const float before = phase;
-            out[i++] = phase;
-            advancePhase (phase, step);
-            if (phase == before)
-            {
-                std::fill (out + i, out + count, phase);
-                break;
-            }
-        }
+        int64_t left = count;
+        float* at = out;
+        const auto writeRun = [&at] (uint32_t bits, int32_t delta, int64_t steps) {
+            for (int64_t k = 0; k < steps; ++k, bits += (uint32_t) delta)
+                *at++ = PhaseJump::floatOf (bits);
+        };
+        phase = PhaseJump::walk (
+            phase, step, left, [this] (int i) -> const PhaseJump::BinadeRun& { return runIn (i); }, writeRun,
+            [&at] (float p) { *at++ = p; });
+        std::fill (at, at + left, phase);
         return phase;
     }
 
 private:
-    // The run from phase, at most `limit` steps, into out; phase moves past it.
-    int runFrom (float* out, float& phase, int limit) noexcept
+    const PhaseJump::BinadeRun& runIn (int i) noexcept
     {
-        const uint32_t bits = PhaseJump::bitsOf (phase);
-        const int at = 126 - (int) (bits >> 23);
-        if (at != binade)
+        if (i != binade)
         {
-            run = PhaseJump::BinadeRun::of (step, -at);
-            binade = at;
+            run = PhaseJump::BinadeRun::of (step, -i);
+            binade = i;
         }
-        const auto steps = (int) run.stepsFrom ((int32_t) (bits & 0x7fffffu), limit);
-        const auto delta = (uint32_t) run.delta;
-        uint32_t ramp = bits;
-        for (int k = 0; k < steps; ++k)
-        {
-            out[k] = PhaseJump::floatOf (ramp);
-            ramp += delta;
-        }
-        phase = PhaseJump::floatOf (ramp);
-        return steps;
+        return run;
     }
 };
 } // namespace Dulo
