@@ -20,6 +20,10 @@ using OctetBits = uint32_t __attribute__ ((vector_size (32)));
 using DoubleQuad = double __attribute__ ((vector_size (32)));
 using DoubleQuadBits = uint64_t __attribute__ ((vector_size (32)));
 
+// How many float lanes a value of Lanes holds (1 for a float).
+template <typename Lanes>
+inline constexpr int laneCount = (int) (sizeof (Lanes) / sizeof (float));
+
 // Lanes of any width: every lane x (x - 0 is x, -0 too); the lanes toward
 // zero as integers (each lane in the integers' range); integers as floats
 // of that width.

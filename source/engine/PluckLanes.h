@@ -76,7 +76,7 @@ struct PluckChunk
 template <typename Lanes>
 struct PluckLaneRun
 {
-    static constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
+    static constexpr int width = laneCount<Lanes>;
 
     Lanes preIc1 {}, preIc2 {}, postIc1 {}, postIc2 {}, phase {};
     Lanes preIn {}, preBand {}, preLow {}, postIn {}, postBand {}, postLow {};

@@ -74,7 +74,7 @@ struct PluckString
     template <typename Value>
     void render (float* samples, const float* exciter, const float* excitation, int length) noexcept
     {
-        constexpr int width = (int) (sizeof (Value) / sizeof (float));
+        constexpr int width = laneCount<Value>;
         int at = write;
         for (int n = 0; n < length; n += width)
         {
@@ -111,7 +111,7 @@ private:
     void gather (Lanes& x, Lanes& previous, Lanes& drive, const float* exciter, const float* excitation,
                  int count) noexcept
     {
-        constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
+        constexpr int width = laneCount<Lanes>;
         if (count == width)
         {
             x = readGroup<Lanes>();
@@ -137,7 +137,7 @@ private:
     Lanes readGroup() noexcept
     {
         using Ints = decltype (Lanes {} < Lanes {});
-        constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
+        constexpr int width = laneCount<Lanes>;
         Ints at {};
         for (int k = 0; k < width; ++k)
             at[k] = write + k;
@@ -172,7 +172,7 @@ private:
     template <typename Lanes>
     void emit (float* out, Lanes y, int count, int& at) noexcept
     {
-        constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
+        constexpr int width = laneCount<Lanes>;
         std::memcpy (out, &y, sizeof y);
         if (count == width && at + width < size)
         {

@@ -18,7 +18,7 @@ namespace Dulo
 template <typename Lanes>
 struct PluckWave
 {
-    static constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
+    static constexpr int width = laneCount<Lanes>;
 
     const float* table[width];
     const float* nextTable[width];
