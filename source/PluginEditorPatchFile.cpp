@@ -1,5 +1,6 @@
 #include "PluginEditorPatchFile.h"
 
+#include "CheckedNumber.h"
 #include "CheckedXml.h"
 #include "Params.h"
 #include "PluginProcessorPatchText.h"
@@ -54,7 +55,7 @@ PatchFileLoad readPatchXml (const juce::XmlElement* root, const juce::String& fi
             continue;
 
         const auto id = param->getStringAttribute ("id");
-        const auto value = (float) PatchText::readNumber (param->getStringAttribute ("value"));
+        const auto value = (float) readNumber (param->getStringAttribute ("value"));
 
         for (size_t i = 0; i < paramDefs.size(); ++i)
             if (id == paramDefs[i].id)

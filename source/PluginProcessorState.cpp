@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "CheckedNumber.h"
 #include "CheckedXml.h"
 
 #include <algorithm>
@@ -26,6 +27,19 @@ void keepUnnamedParameters (juce::ValueTree& state, const juce::ValueTree& curre
         if (! state.getChildWithProperty (id, def.id).isValid())
             if (const auto child = current.getChildWithProperty (id, def.id); child.isValid())
                 state.appendChild (child.createCopy(), nullptr);
+}
+
+// The trim and the parameter values of a restored state as numbers rather
+// than text: JUCE would read the text when the values are asked for, with
+// its reader that overflows on long exponents.
+void readNumbers (juce::ValueTree& state)
+{
+    static const juce::Identifier value { "value" };
+    if (state.hasProperty (trimAttribute))
+        state.setProperty (trimAttribute, readNumber (state[trimAttribute].toString()), nullptr);
+    for (auto child : state)
+        if (child.hasProperty (value))
+            child.setProperty (value, readNumber (child[value].toString()), nullptr);
 }
 
 // The XML element of a state block: the magic, a count of at least 1, then
@@ -151,6 +165,7 @@ void DuloProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     xml->setTagName (stateType.toString());
     auto state = juce::ValueTree::fromXml (*xml);
+    readNumbers (state);
 
     const auto bankData = state.getProperty (bankDataAttribute).toString();
     int bankSize = 0;

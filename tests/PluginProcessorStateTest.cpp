@@ -298,6 +298,10 @@ TEST (DuloProcessorState, ProgramIsClampedAndTrimIsNot)
         { "program=\"-3\" trim=\"0.01\"", 0, 0.01f },
         { "", 0, 1.0f },
         { "program=\"7\" trim=\"nan\"", 7, 1.0f },
+        // Exponents past what JUCE's number reader gathers in an int.
+        { "trim=\"1e99999999999\"", 0, 1.0f },
+        { "trim=\"-2e-00000000000000000007\"", 0, -2e-7f },
+        { "trim=\"3e-99999999999\"", 0, 0.0f },
     };
     for (const auto& c : cases)
     {
@@ -396,6 +400,26 @@ TEST (DuloProcessorState, RootIsMatchedWithoutLetterCaseAndCountIsBoundedByTheBl
 
     restore (processor, blockOf ("<DULO><PARAM id=\"p0000798B\" value=\"2.5\"/></DULO>", 1000));
     EXPECT_EQ (2.5f, inside (processor).rawValues[0]->load());
+}
+
+TEST (DuloProcessorState, ParameterValuesWithLongExponentsAreRead)
+{
+    const struct
+    {
+        const char* value;
+        float expected;
+    } cases[] = {
+        { "35e-00000000000000000001", 3.5f },
+        { "1e99999999999", 4.0f },
+        { "-1e99999999999", 0.1f },
+        { "1e-99999999999", 0.1f },
+    };
+    for (const auto& c : cases)
+    {
+        DuloProcessor processor;
+        restore (processor, blockOf (juce::String ("<DULO><PARAM id=\"p0000798B\" value=\"") + c.value + "\"/></DULO>"));
+        EXPECT_EQ (c.expected, inside (processor).rawValues[0]->load()) << c.value;
+    }
 }
 
 TEST (DuloProcessorState, UnknownParametersAndNonNumbersLeaveNoTrace)
