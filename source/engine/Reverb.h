@@ -114,7 +114,10 @@ private:
     static constexpr int numChannels = 2;
     static constexpr int chunk = 256;
 
-    // One stage's working arrays for up to `chunk` samples.
+    // One stage's working arrays for up to `chunk` samples. damp and
+    // feedback hold a value per sample while either glides, else their
+    // standing values at [0] alone; dry, wet1 and wet2 are filled only while
+    // one of them glides.
     struct Stretch
     {
         float input[chunk];
@@ -215,12 +218,47 @@ private:
             out[i] = value.getNextValue();
     }
 
+    // A value standing at its target, read as an array of it.
+    struct Held
+    {
+        float value;
+
+        float operator[] (int) const noexcept { return value; }
+    };
+
+    // The stretch's outputs mixed into the channels: each side its wet1
+    // times its own reverb plus wet2 times the other's plus dry times itself.
+    template <typename Gains>
+    static void mix (float* l, float* r, const Stretch& s, int n, const Gains& dry, const Gains& wet1,
+                     const Gains& wet2) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float outL = s.out[0][i];
+            const float outR = s.out[1][i];
+            l[i] = outL * wet1[i] + outR * wet2[i] + l[i] * dry[i];
+            r[i] = outR * wet1[i] + outL * wet2[i] + r[i] * dry[i];
+        }
+    }
+
+    // The gains over the stretch, per sample only while one of them glides.
+    void mixInto (float* l, float* r, Stretch& s, int n) noexcept
+    {
+        if (! (dryGain.isSmoothing() || wetGain1.isSmoothing() || wetGain2.isSmoothing()))
+            return mix (l, r, s, n, Held { dryGain.getTargetValue() }, Held { wetGain1.getTargetValue() },
+                        Held { wetGain2.getTargetValue() });
+        fill (dryGain, s.dry, n);
+        fill (wetGain1, s.wet1, n);
+        fill (wetGain2, s.wet2, n);
+        mix (l, r, s, n, s.dry, s.wet1, s.wet2);
+    }
+
     // bothChannels: the combs side by side (avx2ClonesRun()) where they may.
     void runCombsAndAllPasses (Stretch& s, int n, bool bothChannels) noexcept
     {
         const bool gliding = damping.isSmoothing() || feedback.isSmoothing();
-        fill (damping, s.damp, n);
-        fill (feedback, s.feedback, n);
+        fill (damping, s.damp, gliding ? n : 1);
+        fill (feedback, s.feedback, gliding ? n : 1);
         const bool sideBySide = bothChannels && ! gliding;
         if (sideBySide)
             runBothCombs (s, n);
@@ -254,9 +292,10 @@ private:
         Quad lastA { bank[0].last, bank[1].last, bank[2].last, bank[3].last };
         Quad lastB { bank[4].last, bank[5].last, bank[6].last, bank[7].last };
 
-        Quad damp = splat (s.damp[from]);
-        Quad undamped = splat (1.0f - s.damp[from]);
-        Quad gainBack = splat (s.feedback[from]);
+        const int first = gliding ? from : 0;
+        Quad damp = splat (s.damp[first]);
+        Quad undamped = splat (1.0f - s.damp[first]);
+        Quad gainBack = splat (s.feedback[first]);
 
         int i = 0;
         if constexpr (! gliding)
