@@ -26,12 +26,14 @@ struct Echo
     int32_t writeIndex = 0;
     float smoothedDelay = -1.0f; // in samples; -1 = not yet set
     double sampleRate = 44100.0;
+    float smoothing = smoothingAt (sampleRate); // the glide's step per sample
 
     // A silent line of 2.2 s (plus 4 samples); the next block starts at its
     // target delay without a glide.
     void prepare (double newSampleRate)
     {
         sampleRate = newSampleRate;
+        smoothing = smoothingAt (newSampleRate);
         const auto size = (size_t) (2.2 * newSampleRate) + 4;
         line.assign (size, 0.0f);
         writeIndex = 0;
@@ -175,12 +177,16 @@ private:
         float next (float delay) const noexcept { return delay + (target - delay) * smoothing; }
     };
 
+    // The one-pole's coefficient for a 50 ms time constant.
+    static float smoothingAt (double rate) noexcept
+    {
+        return 1.0f - std::exp (-1.0f / (0.05f * (float) rate));
+    }
+
     // The glide for a block's delay setting; an unset delay starts at its target.
     Glide glideTo (float delaySeconds) noexcept
     {
-        const auto rate = (float) sampleRate;
-        const Glide glide { targetDelay (delaySeconds * rate, (int32_t) line.size()),
-                            1.0f - std::exp (-1.0f / (0.05f * rate)) };
+        const Glide glide { targetDelay (delaySeconds * (float) sampleRate, (int32_t) line.size()), smoothing };
         if (smoothedDelay < 0.0f)
             smoothedDelay = glide.target;
         return glide;
