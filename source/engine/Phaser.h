@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ChainSleep.h"
-#include "Phase.h"
 #include "PhaseJump.h"
+#include "PhaseRamp.h"
 #include "Pitch.h"
 
 #include <algorithm>
@@ -23,6 +23,7 @@ struct Phaser
     float phase = 0.0f;
     float state[4] {};
     float coef[4] {};
+    PhaseRamp ramp; // the LFO's step and its last binade's run
 
     // Restarts the LFO and silences the stages; the coefficients stay.
     void prepare (double newSampleRate) noexcept
@@ -65,19 +66,20 @@ struct Phaser
     static constexpr int runLength = runStretches * controlPeriod;
 
     // Each stretch's coefficients over a run of numSamples, taken at its
-    // first sample, with the LFO moved on over the run; coef keeps the last.
+    // first sample, with the LFO moved on over the run (its phases as a
+    // PhaseRamp, whose steps do not wait on each other); coef keeps the last.
     void sweepRun (float (&runCoef)[runStretches][4], int numSamples, float increment, float width,
                    float modAmount) noexcept
     {
+        float phases[runLength];
+        const float after = ramp.write (phases, phase, increment, numSamples);
         for (int start = 0, j = 0; start < numSamples; start += controlPeriod, ++j)
         {
+            phase = phases[start];
             updateCoefficients (width, modAmount);
             std::copy (std::begin (coef), std::end (coef), runCoef[j]);
-            float lfo = phase;
-            for (int i = start; i < std::min (start + controlPeriod, numSamples); ++i)
-                advancePhase (lfo, increment);
-            phase = lfo;
         }
+        phase = after;
     }
 
     // The run's samples through the stages, each stretch on its
