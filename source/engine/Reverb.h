@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace Dulo
@@ -62,7 +63,11 @@ public:
         for (int c = 0; c < numChannels; ++c)
         {
             for (int j = 0; j < numCombs; ++j)
-                combs[c][j].setSize ((rate * (combTunings[j] + c * stereoSpread)) / 44100);
+            {
+                const int k = combOf (c, j);
+                combSize[k] = (rate * (combTunings[j] + c * stereoSpread)) / 44100;
+                sizeLine (combLines[c][j], combAt[k], combSize[k]);
+            }
             for (int j = 0; j < numAllPasses; ++j)
                 allPasses[c][j].setSize ((rate * (allPassTunings[j] + c * stereoSpread)) / 44100);
         }
@@ -75,11 +80,12 @@ public:
     {
         for (int c = 0; c < numChannels; ++c)
         {
-            for (auto& comb : combs[c])
-                comb.clear();
+            for (auto& line : combLines[c])
+                std::fill (line.begin(), line.end(), 0.0f);
             for (auto& allPass : allPasses[c])
                 allPass.clear();
         }
+        std::fill (std::begin (combLast), std::end (combLast), 0.0f);
     }
 
     // numSamples of silence: the gains, damping and feedback glide on as
@@ -97,8 +103,9 @@ public:
         float largest = 0.0f;
         for (int c = 0; c < numChannels; ++c)
         {
-            for (const auto& comb : combs[c])
-                largest = std::max ({ largest, peakOf (comb.buffer), peakOf (comb.last) });
+            for (const auto& line : combLines[c])
+                largest = std::max (largest, peakOf (line));
+            largest = std::max (largest, peakOf (combLast + combOf (c, 0), numCombs));
             for (const auto& allPass : allPasses[c])
                 largest = std::max (largest, peakOf (allPass.buffer));
         }
@@ -129,21 +136,24 @@ private:
         float wet2[chunk];
     };
 
-    // A circular delay line; resizing moves the position to the start.
+    // A circular line sized and cleared; resizing moves its position to the start.
+    static void sizeLine (std::vector<float>& buffer, int& index, int size)
+    {
+        if (size != (int) buffer.size())
+        {
+            buffer.assign ((size_t) size, 0.0f);
+            index = 0;
+        }
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
+    }
+
+    // An all-pass's circular delay line.
     struct Line
     {
         std::vector<float> buffer;
         int index = 0;
 
-        void setSize (int size)
-        {
-            if (size != (int) buffer.size())
-            {
-                buffer.assign ((size_t) size, 0.0f);
-                index = 0;
-            }
-            clear();
-        }
+        void setSize (int size) { sizeLine (buffer, index, size); }
 
         void clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
 
@@ -156,43 +166,9 @@ private:
             if (index >= size())
                 index -= size();
         }
-
-        // count samples (up to four) from the position on, wrapping at the
-        // line's end; lanes past count are 0.
-        Quad read (int count) const noexcept
-        {
-            if (count == 4 && index + 4 <= size())
-                return loadQuad (buffer.data() + index);
-            Quad q {};
-            for (int k = 0, i = index; k < count; ++k, i = next (i))
-                q[k] = buffer[(size_t) i];
-            return q;
-        }
-
-        // The first count lanes of q written from the position on, as read
-        // takes them.
-        void write (Quad q, int count) noexcept
-        {
-            if (count == 4 && index + 4 <= size())
-                return storeQuad (buffer.data() + index, q);
-            for (int k = 0, i = index; k < count; ++k, i = next (i))
-                buffer[(size_t) i] = q[k];
-        }
-
-    private:
-        int next (int i) const noexcept { return i + 1 == size() ? 0 : i + 1; }
     };
 
-    struct Comb : Line
-    {
-        float last = 0.0f;
-
-        void clear() noexcept
-        {
-            last = 0.0f;
-            Line::clear();
-        }
-    };
+    static constexpr int combOf (int c, int j) noexcept { return c * numCombs + j; }
 
     static bool isFrozen (float freezeMode) noexcept { return freezeMode >= 0.5f; }
 
@@ -265,8 +241,7 @@ private:
         for (int c = 0; c < 2; ++c)
         {
             for (int done = 0; done < n && ! sideBySide;)
-                done += gliding ? runCombs<true> (combs[c], s, s.out[c], done, n - done)
-                                : runCombs<false> (combs[c], s, s.out[c], done, n - done);
+                done += gliding ? runCombs<true> (c, s, done, n - done) : runCombs<false> (c, s, done, n - done);
 
             for (auto& allPass : allPasses[c])
                 for (int done = 0; done < n;)
@@ -274,23 +249,26 @@ private:
         }
     }
 
-    // One channel's combs, two lanes of four, from sample `from` of the
+    // Channel c's combs, two lanes of four, from sample `from` of the
     // stretch until the first line wraps or count samples are done; their
-    // outputs are summed in order into out. Damping and feedback are read
-    // per sample only while they glide. Returns the samples done.
+    // outputs are summed in order into the channel's out. Damping and
+    // feedback are read per sample only while they glide. Returns the
+    // samples done.
     template <bool gliding>
-    static int runCombs (Comb (&bank)[numCombs], const Stretch& s, float* out, int from, int count) noexcept
+    int runCombs (int c, Stretch& s, int from, int count) noexcept
     {
+        float* const out = s.out[c];
         int run = count;
         float* at[numCombs];
         for (int j = 0; j < numCombs; ++j)
         {
-            at[j] = bank[j].buffer.data() + bank[j].index;
-            run = std::min (run, bank[j].size() - bank[j].index);
+            const int k = combOf (c, j);
+            at[j] = combLines[c][j].data() + combAt[k];
+            run = std::min (run, combSize[k] - combAt[k]);
         }
 
-        Quad lastA { bank[0].last, bank[1].last, bank[2].last, bank[3].last };
-        Quad lastB { bank[4].last, bank[5].last, bank[6].last, bank[7].last };
+        Quad lastA = loadQuad (combLast + combOf (c, 0));
+        Quad lastB = loadQuad (combLast + combOf (c, 4));
 
         const int first = gliding ? from : 0;
         Quad damp = splat (s.damp[first]);
@@ -332,13 +310,9 @@ private:
             }
         }
 
-        for (int j = 0; j < 4; ++j)
-        {
-            bank[j].last = lastA[j];
-            bank[j + 4].last = lastB[j];
-        }
-        for (auto& comb : bank)
-            comb.advance (run);
+        storeQuad (combLast + combOf (c, 0), lastA);
+        storeQuad (combLast + combOf (c, 4), lastB);
+        advanceCombs (c, c + 1, run);
         return run;
     }
 
@@ -388,10 +362,7 @@ private:
     void runBothCombs (Stretch& s, int n) noexcept
     {
         const auto lasts = [this] (int first) {
-            const auto& l = combs[0];
-            const auto& r = combs[1];
-            return Octet { l[first].last, l[first + 1].last, l[first + 2].last, l[first + 3].last,
-                           r[first].last, r[first + 1].last, r[first + 2].last, r[first + 3].last };
+            return joinQuads (loadQuad (combLast + combOf (0, first)), loadQuad (combLast + combOf (1, first)));
         };
         Octet last[2] = { lasts (0), lasts (4) };
         const Feedback loop { splatLanes<Octet> (s.damp[0]), splatLanes<Octet> (1.0f - s.damp[0]),
@@ -403,29 +374,22 @@ private:
             const PlainLines lines (*this);
             for (int d = 0; d < plain; d += 4)
                 runBlock (s, i + d, 4, lines.at (d), loop, last);
-            for (auto& bank : combs)
-                for (auto& comb : bank)
-                    comb.advance (plain);
+            advanceCombs (0, numChannels, plain);
             i += plain;
 
             if (i < n)
             {
                 const int m = std::min (4, n - i);
                 runBlock (s, i, m, WrappingLines { *this, m }, loop, last);
-                for (auto& bank : combs)
-                    for (auto& comb : bank)
-                        comb.advance (m);
+                advanceCombs (0, numChannels, m);
                 i += m;
             }
         }
 
         for (int g = 0; g < 2; ++g)
         {
-            for (int k = 0; k < 4; ++k)
-            {
-                combs[0][4 * g + k].last = last[g][k];
-                combs[1][4 * g + k].last = last[g][4 + k];
-            }
+            storeQuad (combLast + combOf (0, 4 * g), lowHalf (last[g]));
+            storeQuad (combLast + combOf (1, 4 * g), highHalf (last[g]));
         }
     }
 
@@ -446,7 +410,7 @@ private:
             for (int c = 0; c < numChannels; ++c)
             {
                 for (int j = 0; j < numCombs; ++j)
-                    combs[c][j] = r.combs[c][j].buffer.data() + r.combs[c][j].index;
+                    combs[c][j] = r.combLines[c][j].data() + r.combAt[combOf (c, j)];
             }
         }
 
@@ -463,14 +427,35 @@ private:
     };
 
     // The lines of runBothCombs for count samples (up to four) from their
-    // positions, wrapping at their ends.
+    // positions, wrapping at their ends; lanes read past count are 0.
     struct WrappingLines
     {
         Reverb& r;
         int count;
 
-        Quad readComb (int c, int j) const noexcept { return r.combs[c][j].read (count); }
-        void writeComb (int c, int j, Quad q) const noexcept { r.combs[c][j].write (q, count); }
+        Quad readComb (int c, int j) const noexcept
+        {
+            const float* line = r.combLines[c][j].data();
+            const int at = r.combAt[combOf (c, j)];
+            if (count == 4 && at + 4 <= r.combSize[combOf (c, j)])
+                return loadQuad (line + at);
+            Quad q {};
+            for (int k = 0, i = at; k < count; ++k, i = next (c, j, i))
+                q[k] = line[i];
+            return q;
+        }
+
+        void writeComb (int c, int j, Quad q) const noexcept
+        {
+            float* line = r.combLines[c][j].data();
+            const int at = r.combAt[combOf (c, j)];
+            if (count == 4 && at + 4 <= r.combSize[combOf (c, j)])
+                return storeQuad (line + at, q);
+            for (int k = 0, i = at; k < count; ++k, i = next (c, j, i))
+                line[i] = q[k];
+        }
+
+        int next (int c, int j, int i) const noexcept { return i + 1 == r.combSize[combOf (c, j)] ? 0 : i + 1; }
     };
 
     // runCombQuads for both channels at once, over count samples (up to
@@ -514,16 +499,47 @@ private:
         }
     }
 
+    // A channel's combs' positions or sizes, as the lanes of one register.
+    using CombLanes = OctetInts;
+    static_assert (sizeof (CombLanes) == numCombs * sizeof (int32_t));
+
+    static CombLanes combLanes (const int32_t* values, int c) noexcept
+    {
+        CombLanes lanes;
+        std::memcpy (&lanes, values + combOf (c, 0), sizeof lanes);
+        return lanes;
+    }
+
+    template <typename Ints>
+    static Ints fewer (Ints a, Ints b) noexcept
+    {
+        const Ints less = a < b;
+        return (a & less) | (b & ~less);
+    }
+
     // The samples before the first line of either channel ends.
     int room() const noexcept
     {
+        const CombLanes left = fewer (combLanes (combSize, 0) - combLanes (combAt, 0),
+                                      combLanes (combSize, 1) - combLanes (combAt, 1));
+        const QuadInts least = fewer (lowQuad (left), highQuad (left));
         int samples = chunk;
-        for (int c = 0; c < numChannels; ++c)
-        {
-            for (const auto& comb : combs[c])
-                samples = std::min (samples, comb.size() - comb.index);
-        }
+        for (int k = 0; k < 4; ++k)
+            samples = std::min (samples, (int) least[k]);
         return samples;
+    }
+
+    // Moves the positions of the combs of channels from..to - 1 on by count
+    // samples, at most any of their lines' sizes.
+    void advanceCombs (int from, int to, int count) noexcept
+    {
+        for (int c = from; c < to; ++c)
+        {
+            const CombLanes size = combLanes (combSize, c);
+            const CombLanes moved = combLanes (combAt, c) + count;
+            const CombLanes at = moved - (size & (moved >= size));
+            std::memcpy (combAt + combOf (c, 0), &at, sizeof at);
+        }
     }
 
     // One all-pass (gain 0.5) in place over x until its line wraps or count
@@ -545,7 +561,13 @@ private:
 
     Parameters parameters;
     float gain = 0.015f;
-    Comb combs[numChannels][numCombs];
+    // Every comb of both channels: comb j of channel c's line at [c][j]; its
+    // position, its line's size and its damper's last value at combOf (c,
+    // j), side by side, so that a stretch's bookkeeping goes in lanes.
+    std::vector<float> combLines[numChannels][numCombs];
+    int32_t combAt[numChannels * numCombs] {};
+    int32_t combSize[numChannels * numCombs] {};
+    float combLast[numChannels * numCombs] {};
     Line allPasses[numChannels][numAllPasses];
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 };
