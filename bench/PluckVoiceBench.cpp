@@ -62,9 +62,10 @@ struct Signals
 // band-pass on the string: on A4 (a loop longer than a stretch) or on a high
 // note whose loop is shorter than a stretch. With `subBlocks` the block is
 // rendered in calls of 32 samples, as the processor does, after a first call
-// of 5, so that the control stretches straddle the calls, as they do after a
-// note starts off the sub-block grid.
-void pluckVoice (benchmark::State& bench, bool preFilterOn, int note, bool subBlocks = false)
+// of `firstCall`: 5 makes the control stretches straddle the calls, as they
+// do after a note starts off the sub-block grid; 32 keeps them on the grid,
+// so that only the calls' own set-up is added.
+void pluckVoice (benchmark::State& bench, bool preFilterOn, int note, bool subBlocks = false, int firstCall = 5)
 {
     const Signals signals;
     const auto state = signals.state (preFilterOn);
@@ -81,7 +82,7 @@ void pluckVoice (benchmark::State& bench, bool preFilterOn, int note, bool subBl
             voice.render (out.data(), 0, blockSize, state);
         for (int start = 0; subBlocks && start < blockSize;)
         {
-            const int count = std::min (start == 0 ? 5 : 32, blockSize - start);
+            const int count = std::min (start == 0 ? firstCall : 32, blockSize - start);
             voice.render (out.data(), start, count, state);
             start += count;
         }
@@ -135,3 +136,4 @@ BENCHMARK_CAPTURE (pluckVoice, pre_filter_off, false, 69);
 BENCHMARK_CAPTURE (pluckVoice, pre_filter_on, true, 69);
 BENCHMARK_CAPTURE (pluckVoice, short_loop, true, 108);
 BENCHMARK_CAPTURE (pluckVoice, sub_blocks, true, 69, true);
+BENCHMARK_CAPTURE (pluckVoice, sub_blocks_on_grid, true, 69, true, 32);

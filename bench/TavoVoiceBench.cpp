@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -17,8 +18,10 @@ constexpr int blockSize = 512;
 // `moving`, vibrato and movement LFOs change every control tick (so the
 // increments, level choice and noise tuning are worked out afresh each
 // tick) and the note glides in. Wave 2 (instead of the saw) runs through
-// the formant band-passes.
-void tavoVoice (benchmark::State& bench, int note, float noiseAmt, bool moving, int wave = 1)
+// the formant band-passes. With `subBlocks` the block is rendered in calls
+// of 32 samples, as the processor does, after a first call of 5, so that
+// the control stretches straddle the calls.
+void tavoVoice (benchmark::State& bench, int note, float noiseAmt, bool moving, int wave = 1, bool subBlocks = false)
 {
     Dulo::WaveBank::get();
     std::vector<float> noise (blockSize, 0.1f), out (blockSize, 0.0f);
@@ -45,7 +48,14 @@ void tavoVoice (benchmark::State& bench, int note, float noiseAmt, bool moving, 
     voice.start (note, 1.0f, state, Dulo::notePitch (note - 5), false);
     for (auto _ : bench)
     {
-        voice.render (out.data(), 0, blockSize, state);
+        if (! subBlocks)
+            voice.render (out.data(), 0, blockSize, state);
+        for (int start = 0; subBlocks && start < blockSize;)
+        {
+            const int count = std::min (start == 0 ? 5 : 32, blockSize - start);
+            voice.render (out.data(), start, count, state);
+            start += count;
+        }
         benchmark::DoNotOptimize (out.data());
     }
     reportPerSample (bench, blockSize);
@@ -104,3 +114,4 @@ BENCHMARK_CAPTURE (tavoVoice, saw_crossfaded_levels, 83, 0.0f, false);
 BENCHMARK_CAPTURE (tavoVoice, saw_crossfaded_with_noise, 83, 1.0f, false);
 BENCHMARK_CAPTURE (tavoVoice, saw_crossfaded_noise_vibrato_glide, 83, 1.0f, true);
 BENCHMARK_CAPTURE (tavoVoice, formant_wave, 69, 0.0f, false, 2);
+BENCHMARK_CAPTURE (tavoVoice, sub_blocks, 83, 1.0f, false, 1, true);
