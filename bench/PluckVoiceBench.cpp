@@ -60,12 +60,12 @@ struct Signals
 // One held Pluck voice with a noise-excited string and the harmonics
 // modulation, rendered block by block at 44.1 kHz, with or without the
 // band-pass on the string: on A4 (a loop longer than a stretch) or on a high
-// note whose loop is shorter than a stretch. With `subBlocks` the block is
-// rendered in calls of 32 samples, as the processor does, after a first call
-// of `firstCall`: 5 makes the control stretches straddle the calls, as they
-// do after a note starts off the sub-block grid; 32 keeps them on the grid,
-// so that only the calls' own set-up is added.
-void pluckVoice (benchmark::State& bench, bool preFilterOn, int note, bool subBlocks = false, int firstCall = 5)
+// note whose loop is shorter than a stretch. With a `firstCall` the block is
+// rendered in calls of 32 samples after it (renderInCalls): 5 makes the
+// control stretches straddle the calls, as they do after a note starts off
+// the sub-block grid; 32 keeps them on the grid, so that only the calls' own
+// set-up is added.
+void pluckVoice (benchmark::State& bench, bool preFilterOn, int note, int firstCall = 0)
 {
     const Signals signals;
     const auto state = signals.state (preFilterOn);
@@ -78,14 +78,8 @@ void pluckVoice (benchmark::State& bench, bool preFilterOn, int note, bool subBl
     {
         if (blocks++ % blocksPerPluck == 0)
             voice.begin (note, 1.0f, state, -100.0f);
-        if (! subBlocks)
-            voice.render (out.data(), 0, blockSize, state);
-        for (int start = 0; subBlocks && start < blockSize;)
-        {
-            const int count = std::min (start == 0 ? firstCall : 32, blockSize - start);
-            voice.render (out.data(), start, count, state);
-            start += count;
-        }
+        renderInCalls (blockSize, firstCall,
+                       [&] (int start, int count) { voice.render (out.data(), start, count, state); });
         benchmark::DoNotOptimize (out.data());
     }
     reportPerSample (bench, blockSize);
@@ -119,12 +113,8 @@ void pluckVoices (benchmark::State& bench)
             auto& v = voices[(size_t) (blocks / 8) % voices.size()];
             v.noteOn (v.note, 0.8f, state, -100.0f);
         }
-        for (int start = 0; start < blockSize;)
-        {
-            const int count = std::min (start == 0 ? 5 : 32, blockSize - start);
-            Dulo::renderVoices (voices, out.data(), start, count, state);
-            start += count;
-        }
+        renderInCalls (blockSize, 5,
+                       [&] (int start, int count) { Dulo::renderVoices (voices, out.data(), start, count, state); });
         benchmark::DoNotOptimize (out.data());
     }
     reportPerSample (bench, blockSize);
@@ -135,5 +125,5 @@ BENCHMARK (pluckVoices);
 BENCHMARK_CAPTURE (pluckVoice, pre_filter_off, false, 69);
 BENCHMARK_CAPTURE (pluckVoice, pre_filter_on, true, 69);
 BENCHMARK_CAPTURE (pluckVoice, short_loop, true, 108);
-BENCHMARK_CAPTURE (pluckVoice, sub_blocks, true, 69, true);
-BENCHMARK_CAPTURE (pluckVoice, sub_blocks_on_grid, true, 69, true, 32);
+BENCHMARK_CAPTURE (pluckVoice, sub_blocks, true, 69, 5);
+BENCHMARK_CAPTURE (pluckVoice, sub_blocks_on_grid, true, 69, 32);

@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -18,10 +17,10 @@ constexpr int blockSize = 512;
 // `moving`, vibrato and movement LFOs change every control tick (so the
 // increments, level choice and noise tuning are worked out afresh each
 // tick) and the note glides in. Wave 2 (instead of the saw) runs through
-// the formant band-passes. With `subBlocks` the block is rendered in calls
-// of 32 samples, as the processor does, after a first call of 5, so that
-// the control stretches straddle the calls.
-void tavoVoice (benchmark::State& bench, int note, float noiseAmt, bool moving, int wave = 1, bool subBlocks = false)
+// the formant band-passes. With a `firstCall` the block is rendered in
+// calls of 32 samples after it (renderInCalls), 5 making the control
+// stretches straddle the calls.
+void tavoVoice (benchmark::State& bench, int note, float noiseAmt, bool moving, int wave = 1, int firstCall = 0)
 {
     Dulo::WaveBank::get();
     std::vector<float> noise (blockSize, 0.1f), out (blockSize, 0.0f);
@@ -48,14 +47,8 @@ void tavoVoice (benchmark::State& bench, int note, float noiseAmt, bool moving, 
     voice.start (note, 1.0f, state, Dulo::notePitch (note - 5), false);
     for (auto _ : bench)
     {
-        if (! subBlocks)
-            voice.render (out.data(), 0, blockSize, state);
-        for (int start = 0; subBlocks && start < blockSize;)
-        {
-            const int count = std::min (start == 0 ? 5 : 32, blockSize - start);
-            voice.render (out.data(), start, count, state);
-            start += count;
-        }
+        renderInCalls (blockSize, firstCall,
+                       [&] (int start, int count) { voice.render (out.data(), start, count, state); });
         benchmark::DoNotOptimize (out.data());
     }
     reportPerSample (bench, blockSize);
@@ -114,4 +107,4 @@ BENCHMARK_CAPTURE (tavoVoice, saw_crossfaded_levels, 83, 0.0f, false);
 BENCHMARK_CAPTURE (tavoVoice, saw_crossfaded_with_noise, 83, 1.0f, false);
 BENCHMARK_CAPTURE (tavoVoice, saw_crossfaded_noise_vibrato_glide, 83, 1.0f, true);
 BENCHMARK_CAPTURE (tavoVoice, formant_wave, 69, 0.0f, false, 2);
-BENCHMARK_CAPTURE (tavoVoice, sub_blocks, 83, 1.0f, false, 1, true);
+BENCHMARK_CAPTURE (tavoVoice, sub_blocks, 83, 1.0f, false, 1, 5);
