@@ -17,14 +17,16 @@ namespace Dulo
 // below 2^23 and u = 2^(e-24), its bit pattern that of 2^(e-1) plus m. A
 // step adds step / u to m exactly and rounds to m + delta, delta being
 // step / u rounded: the same delta for every m while both the exact sum and
-// the rounded one stay inside the binade, unless step / u ends in exactly a
-// half (then the rounding goes to the even neighbour, which depends on m).
-// Such runs are taken in one stretch on the bit pattern, their length found
-// by a multiplication; a step that leaves its binade, wraps or ties is taken
-// singly, and a step that leaves the phase where it was ends the walk (it
-// would forever). About log2 (1 / |step|) runs per cycle; below 16 steps'
-// width from 0 the binades hold too few steps for a run to pay, and the
-// steps are taken singly.
+// the rounded one stay inside the binade. Where step / u ends in exactly a
+// half the sum ties and rounds to the even one of its two neighbours: from
+// an even m that is m plus the even one of floor (step / u) and the next
+// whole number, the same for every even m, so the steps from an even m run
+// too. Such runs are taken in one stretch on the bit pattern, their length
+// found by a multiplication; a step that leaves its binade, wraps or ties
+// from an odd m is taken singly, and a step that leaves the phase where it
+// was ends the walk (it would forever). About log2 (1 / |step|) runs per
+// cycle; below 16 steps' width from 0 the binades hold too few steps for a
+// run to pay, and the steps are taken singly.
 namespace PhaseJump
 {
 inline float wrapStep (float p, float step) noexcept
@@ -38,12 +40,14 @@ inline float wrapStep (float p, float step) noexcept
 }
 
 // One binade's runs for one step: from every m in [first, last] a step adds
-// delta (0: no runs in this binade).
+// delta (0: no runs in this binade), from the even ones only where the step
+// ties (`oddStops` 1).
 struct BinadeRun
 {
     int32_t delta;
     int32_t first;
     int32_t last;
+    int32_t oddStops;
     uint64_t reciprocal; // floor (2^48 / |delta|) + 1
 
     // Steps of delta from m before one would leave [first, last], at most
@@ -52,7 +56,7 @@ struct BinadeRun
     // the next whole number (at least 1 / |delta|).
     int64_t stepsFrom (int32_t m, int64_t count) const noexcept
     {
-        if (m < first || m > last)
+        if (m < first || m > last || (m & oddStops) != 0)
             return 0;
         const auto room = (uint64_t) (delta > 0 ? last - m : m - first);
         const auto steps = (int64_t) ((unsigned __int128) room * reciprocal >> 48) + 1;
@@ -61,21 +65,39 @@ struct BinadeRun
 
     // The runs of `step` in the binade [2^(e-1), 2^e), e <= 0. Going up, the
     // exact sum m + units stays below 2^23 and so does m + delta; going down
-    // both stay at or above 0.
+    // both stay at or above 0. A tie keeps both of the sum's neighbours,
+    // m + below and m + below + 1, inside the binade.
     static BinadeRun of (float step, int e) noexcept
     {
         constexpr double top = 8388608.0; // 2^23
         const double units = std::ldexp ((double) step, 24 - e);
+        if (std::abs (units) >= top)
+            return none();
         const double below = std::floor (units);
-        if (units - below == 0.5 || std::abs (units) >= top)
-            return { 0, 0, -1, 0 };
+        if (units - below == 0.5)
+        {
+            const auto lower = (int32_t) below;
+            const int32_t delta = lower + (lower & 1);
+            if (delta == 0)
+                return none();
+            return { delta, std::max (0, -lower), std::min ((int32_t) top - 1, (int32_t) top - 2 - lower), 1,
+                     reciprocalOf (delta) };
+        }
         const auto delta = (int32_t) (units - below > 0.5 ? below + 1.0 : below);
         if (delta == 0)
-            return { 0, 0, -1, 0 };
-        const uint64_t reciprocal = ((uint64_t) 1 << 48) / (uint64_t) std::abs (delta) + 1;
+            return none();
         if (delta > 0)
-            return { delta, 0, (int32_t) std::min (std::ceil (top - units), top - delta) - 1, reciprocal };
-        return { delta, (int32_t) std::max (std::ceil (-units), (double) -delta), (int32_t) top - 1, reciprocal };
+            return { delta, 0, (int32_t) std::min (std::ceil (top - units), top - delta) - 1, 0, reciprocalOf (delta) };
+        return { delta, (int32_t) std::max (std::ceil (-units), (double) -delta), (int32_t) top - 1, 0,
+                 reciprocalOf (delta) };
+    }
+
+private:
+    static BinadeRun none() noexcept { return { 0, 0, -1, 0, 0 }; }
+
+    static uint64_t reciprocalOf (int32_t delta) noexcept
+    {
+        return ((uint64_t) 1 << 48) / (uint64_t) std::abs (delta) + 1;
     }
 };
 
@@ -121,14 +143,27 @@ inline float floatOf (uint32_t bits) noexcept
 // onRun (bits, delta, steps) before a run from the bit pattern `bits`,
 // onStep (phase) before a single step. It ends early where a step would
 // leave the phase where it was; returns the phase, `count` then holding
-// the steps left.
+// the steps left. A step up to 1/32 from a phase in [0, 16 step) neither
+// wraps (the sum stays below 17/32) nor leaves the phase where it was (the
+// step is over a sixteenth of the phase, far over half its unit), so such
+// steps go without those checks.
 template <typename RunAt, typename OnRun, typename OnStep>
 inline float walk (float phase, float step, int64_t& count, RunAt&& runAt, OnRun&& onRun, OnStep&& onStep) noexcept
 {
     constexpr float tiny = 0x1p-60f;
     const float near = std::max (16.0f * std::abs (step), tiny);
+    const bool climbsPlainly = 16.0f * step >= tiny && step <= 0x1p-5f;
     while (count > 0)
     {
+        if (climbsPlainly && phase >= 0.0f && phase < near)
+        {
+            for (; count > 0 && phase < near; --count)
+            {
+                onStep (phase);
+                phase += step;
+            }
+            continue;
+        }
         if (phase >= near && phase < 1.0f)
         {
             const uint32_t bits = bitsOf (phase);

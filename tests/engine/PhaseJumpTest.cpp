@@ -40,7 +40,8 @@ TEST (PhaseJump, WrapStepIsTheOscillatorsStep)
 }
 
 // Steps of LFOs, oscillators and grain shifters of both signs, ties (a step
-// of an odd number of half units of some binade), steps too small to move
+// of an odd number of half units of some binade, whose runs go from even bit
+// patterns only), steps too small to move
 // the phase from some binade up, and steps near a whole cycle.
 TEST (PhaseJump, EqualsSingleStepsBitForBit)
 {
@@ -61,6 +62,8 @@ TEST (PhaseJump, EqualsSingleStepsBitForBit)
         { 0.3f,        -0.0011574074f,      200000 },  // a grain shifter raising the pitch
         { 0.62f,       0.00077160494f,      200000 },  // one lowering it
         { 0.2f,        383.0f / 48000.0f,   1000000 }, // an audio-rate modulation phase
+        { 0.6f,        370.0f / 48000.0f,   1000000 }, // one that ties in [0.125, 0.25)
+        { 0.7f,        -370.0f / 48000.0f,  1000000 }, // the same going down
         { 0.7f,        -0.031f,             1000000 }, // runs in the top binades only, going down
         { 0.0001f,     -0x1p-40f,           100000 },
         { 0.999f,      0.99999994f,         100000 },
@@ -81,5 +84,19 @@ TEST (PhaseJump, EqualsSingleStepsBitForBit)
         const float size = std::exp2 (octaves (rng));
         const float step = (i % 3 == 0 ? -size : size) * (i % 7 == 0 ? 1.0f : unit (rng));
         expectSameAsSteps (unit (rng), std::min (step, 0.99999994f), counts (rng));
+    }
+
+    // Steps of an odd number of half units of a binade [2^(e-1), 2^e), which
+    // tie there, of either sign, from anywhere and from inside that binade.
+    std::uniform_int_distribution<int> binades (-23, 0);
+    std::uniform_int_distribution<int> halfUnitBits (1, 22);
+    for (int i = 0; i < 1500; ++i)
+    {
+        const int e = binades (rng);
+        const auto halves = 2 * (std::uniform_int_distribution<int64_t> (0, ((int64_t) 1 << halfUnitBits (rng)) - 1) (rng)) + 1;
+        const float size = std::ldexp ((float) halves, e - 25);
+        const float phase = i % 2 == 0 ? unit (rng) : std::ldexp (1.0f + unit (rng), e - 1);
+        if (size < 1.0f)
+            expectSameAsSteps (std::min (phase, 0.99999994f), i % 3 == 0 ? -size : size, counts (rng));
     }
 }

@@ -32,6 +32,7 @@ TEST (PhaseRamp, EqualsSingleStepsBitForBit)
         { 0.9f,        0x1p-26f },          // stuck from 0.5 up
         { 0.1f,        0x1p-30f },          // crawls, then sticks
         { 0.2f,        383.0f / 48000.0f }, // an audio rate
+        { 0.6f,        370.0f / 48000.0f }, // one that ties in [0.125, 0.25)
         { 0.5f,        0.45f },
         { 0.999f,      0.99999994f },
         { 0.99999976f, 1.6f * 0x1p-24f },   // rounds onto 1, which wraps
