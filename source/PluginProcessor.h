@@ -272,7 +272,7 @@ private:
 
     // The value of the parameter in a role slot for the present block.
     float param (int slot) const noexcept { return roleValues[(size_t) slot]; }
-    void readRoleValues() noexcept;
+    bool readRoleValues() noexcept;
 
     void ensureScratch (int numSamples);
     void updateStates (double sampleRate) noexcept;

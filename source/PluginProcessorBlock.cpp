@@ -9,7 +9,8 @@
 using namespace Dulo;
 
 // One block: program change, restored values told to the host, the
-// parameter values it reads, engine state and host clock, then 32-sample
+// parameter values it reads, engine state (converted again only where the
+// values were read again or the rate changed) and host clock, then 32-sample
 // sub-blocks of events and voices into the two mono buses, which are
 // conditioned and run through both effect chains and the output stage.
 //
@@ -35,8 +36,8 @@ void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (takeFlag (programChangePending))
         silenceAll();
     announceRestoredValues();
-    readRoleValues();
-    updateStates (sr);
+    if (readRoleValues() || sr != statesRate)
+        updateStates (sr);
     const auto clock = readClock (sr);
 
     tavoBus.clear (0, 0, n);

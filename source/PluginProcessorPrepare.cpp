@@ -19,17 +19,19 @@ int choiceIndex (float raw) noexcept { return juce::roundToInt (raw); }
 
 // The role values in one pass (relaxed loads), so that a block reads each
 // parameter once and sees one value of it throughout; read again only after
-// some parameter has changed. A host that sends a non-finite value gets the
-// bottom of the range, so no NaN reaches a delay-line index or a filter.
-void DuloProcessor::readRoleValues() noexcept
+// some parameter has changed, and says whether they were. A host that sends
+// a non-finite value gets the bottom of the range, so no NaN reaches a
+// delay-line index or a filter.
+bool DuloProcessor::readRoleValues() noexcept
 {
     if (! takeFlag (valuesChanged.raised))
-        return;
+        return false;
     for (size_t slot = 0; slot < roleValues.size(); ++slot)
     {
         const float value = roleAtomics[slot]->load (std::memory_order_relaxed);
         roleValues[slot] = std::isfinite (value) ? value : roleFloors[slot];
     }
+    return true;
 }
 
 // Silences everything and sizes every delay line for the new rate; the
