@@ -256,6 +256,11 @@ private:
     // noise, paid when a voice reads them again.
     bool modulationFilled = false;
     Dulo::OwedTime<ModulationClocks> modulationOwed;
+    // The role values and the rate are the last block's, so every part's
+    // clocks are what they were; a preparation reads the values, and its
+    // rate of 0 tells the next block that they may have changed.
+    bool clocksStand = false;
+    double lastBlockRate = 0.0;
     int64_t noiseOwed = 0;
 
     // Lowers a flag that another thread raises, and says whether it was
@@ -285,7 +290,7 @@ private:
     void fillModulation (int numSamples) noexcept;
     ModulationClocks modulationClocks() const noexcept;
     void modulationIncrements (const ModulationClocks& clocks, float (&increments)[10]) const noexcept;
-    void restModulation (const ModulationClocks& clocks, int numSamples) noexcept;
+    void restModulation (int numSamples) noexcept;
     void advancePhases (const ModulationClocks& clocks, int numSamples) noexcept;
     void settleModulation (int chunkSamples) noexcept;
 

@@ -36,7 +36,9 @@ void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (takeFlag (programChangePending))
         silenceAll();
     announceRestoredValues();
-    if (readRoleValues() || sr != statesRate)
+    clocksStand = ! readRoleValues() && sr == lastBlockRate;
+    lastBlockRate = sr;
+    if (! clocksStand || sr != statesRate)
         updateStates (sr);
     const auto clock = readClock (sr);
 
@@ -48,7 +50,7 @@ void DuloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (! midi.isEmpty() || ! tavo.restsThrough (clock) || ! pluck.restsThrough (clock))
         playBlock (midi, clock, n);
     if (! modulationFilled)
-        restModulation (modulationClocks(), n);
+        restModulation (n);
 
     runChains (buffer, n);
 }
@@ -78,7 +80,8 @@ void DuloProcessor::playBlock (juce::MidiBuffer& midi, const Arpeggiator::Clock&
 }
 
 // Each chain runs while its engine sounds and on until its tail has died
-// away, then sleeps (ChainSleep) until its engine sounds again; while both
+// away, then sleeps (ChainSleep) until its engine sounds again, owing its
+// time at its clocks (taken again only when they may have changed); while both
 // sleep the buses are not conditioned (both are silent and their blockers
 // cleared) and the output stage runs only until its blockers are still.
 void DuloProcessor::runChains (juce::AudioBuffer<float>& out, int numSamples) noexcept
@@ -98,7 +101,7 @@ void DuloProcessor::runChains (juce::AudioBuffer<float>& out, int numSamples) no
         if (tavoSleep.fallsAsleep (tavoSounded, numSamples, [this] { return tavoChainPeaks(); }))
             clearTavoChain();
     }
-    else
+    else if (! (clocksStand && tavoOwed.addAtOwedSettings (numSamples, restTavo)))
     {
         tavoOwed.add (tavoClocks(), numSamples, restTavo);
     }
@@ -111,7 +114,7 @@ void DuloProcessor::runChains (juce::AudioBuffer<float>& out, int numSamples) no
         if (pluckSleep.fallsAsleep (pluckSounded, numSamples, [this] { return pluckChainPeaks(); }))
             clearPluckChain();
     }
-    else
+    else if (! (clocksStand && pluckOwed.addAtOwedSettings (numSamples, restPluck)))
     {
         pluckOwed.add (pluckClocks(), numSamples, restPluck);
     }

@@ -169,11 +169,13 @@ void DuloProcessor::modulationIncrements (const ModulationClocks& clocks,
         increment = wrappedIncrement (increment / sr);
 }
 
-// A block that no voice reads owes its time to the phases and its draws to
-// the noise.
-void DuloProcessor::restModulation (const ModulationClocks& clocks, int numSamples) noexcept
+// A block that no voice reads owes its time to the phases, at clocks taken
+// again only when they may have changed, and its draws to the noise.
+void DuloProcessor::restModulation (int numSamples) noexcept
 {
-    modulationOwed.add (clocks, numSamples, [this] (const ModulationClocks& owed, int count) { advancePhases (owed, count); });
+    const auto pay = [this] (const ModulationClocks& owed, int count) { advancePhases (owed, count); };
+    if (! (clocksStand && modulationOwed.addAtOwedSettings (numSamples, pay)))
+        modulationOwed.add (modulationClocks(), numSamples, pay);
     noiseOwed += numSamples;
 }
 

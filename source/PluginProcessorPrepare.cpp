@@ -47,6 +47,7 @@ void DuloProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
 
     ensureScratch (std::max (maximumExpectedSamplesPerBlock, subBlock));
     readRoleValues();
+    lastBlockRate = 0.0;
 
     settleChainClocks();
     phaser.prepare (sampleRate);

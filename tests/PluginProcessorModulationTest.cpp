@@ -131,3 +131,37 @@ TEST (DuloProcessorModulation, SignalsAfterBlocksWithoutVoicesContinueAsIfWritte
         EXPECT_EQ (inside (written.processor).modRandom.getSeed(), inside (skipped.processor).modRandom.getSeed());
     }
 }
+
+// A preparation reads changed parameters as a block would: the blocks
+// without voices after it owe their time at the rates it read, and a voice
+// then reads the same signals as after a block that read the change itself.
+TEST (DuloProcessorModulation, BlocksWithoutVoicesAfterAPreparationOweAtTheRatesItRead)
+{
+    ProcessorHarness prepared;
+    ProcessorHarness played;
+    for (auto* h : { &prepared, &played })
+    {
+        everySignalMoving (*h, 3.3f, 7.0f);
+        for (int b = 0; b < 4; ++b)
+            h->render (256);
+        h->setRole (Role::Osc1VibRate, -2.5f);
+        h->setRole (Role::Osc2AliasAmt, 3.0f);
+    }
+    prepared.processor.prepareToPlay (48000.0, 512);
+    for (auto* h : { &prepared, &played })
+    {
+        for (int b = 0; b < 4; ++b)
+            h->render (256);
+        h->render (256, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) } });
+    }
+
+    for (int j = 0; j < 10; ++j)
+        EXPECT_EQ (inside (played.processor).modPhases[j], inside (prepared.processor).modPhases[j]) << j;
+    for (int ch = 0; ch < 11; ++ch)
+    {
+        const float* expected = inside (played.processor).modBuffers.getReadPointer (ch);
+        const float* actual = inside (prepared.processor).modBuffers.getReadPointer (ch);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (expected[i], actual[i]) << "channel " << ch << " sample " << i;
+    }
+}

@@ -32,6 +32,20 @@ struct OwedTime
         samples += numSamples;
     }
 
+    // numSamples more at the settings owed already, for a caller that knows
+    // they are the present ones: as add, without comparing them. Nothing
+    // owed, the settings are not known, and nothing is added (false).
+    template <typename Pay>
+    bool addAtOwedSettings (int numSamples, Pay&& pay)
+    {
+        if (samples == 0)
+            return false;
+        if (samples >= limit)
+            settle (pay);
+        samples += numSamples;
+        return true;
+    }
+
     template <typename Pay>
     void settle (Pay&& pay)
     {
