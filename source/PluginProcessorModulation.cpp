@@ -179,12 +179,17 @@ void DuloProcessor::restModulation (int numSamples) noexcept
     noiseOwed += numSamples;
 }
 
+// The audio-rate phases, whose walks take most of the time, side by side.
 void DuloProcessor::advancePhases (const ModulationClocks& clocks, int numSamples) noexcept
 {
     float increments[numModPhases];
     modulationIncrements (clocks, increments);
     for (int j = 0; j < numModPhases; ++j)
-        modPhases[j] = PhaseJump::advance (modPhases[j], increments[j], numSamples);
+        if (j < firstSamplePhase || j >= firstSamplePhase + numSamplePhases)
+            modPhases[j] = PhaseJump::advance (modPhases[j], increments[j], numSamples);
+    static_assert (numSamplePhases == 2);
+    PhaseJump::advanceSideBySide (modPhases[firstSamplePhase], increments[firstSamplePhase],
+                                  modPhases[firstSamplePhase + 1], increments[firstSamplePhase + 1], numSamples);
 }
 
 // Pays what the unread blocks owe before a voice reads the signals: the

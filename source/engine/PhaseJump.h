@@ -142,18 +142,32 @@ inline float floatOf (uint32_t bits) noexcept
 // the runs of the binade [2^-(i+1), 2^-i)), single steps elsewhere;
 // onRun (bits, delta, steps) before a run from the bit pattern `bits`,
 // onStep (phase) before a single step. It ends early where a step would
-// leave the phase where it was; returns the phase, `count` then holding
-// the steps left. A step up to 1/32 from a phase in [0, 16 step) neither
-// wraps (the sum stays below 17/32) nor leaves the phase where it was (the
-// step is over a sixteenth of the phase, far over half its unit), so such
-// steps go without those checks.
-template <typename RunAt, typename OnRun, typename OnStep>
-inline float walk (float phase, float step, int64_t& count, RunAt&& runAt, OnRun&& onRun, OnStep&& onStep) noexcept
+// leave the phase where it was. A step up to 1/32 from a phase in
+// [0, 16 step) neither wraps (the sum stays below 17/32) nor leaves the
+// phase where it was (the step is over a sixteenth of the phase, far over
+// half its unit), so such steps go without those checks.
+//
+// A Walker is a walk under way, taken a stretch at a time: the plain steps
+// near 0, or a run and the single step after it, or a single step.
+struct Walker
 {
-    constexpr float tiny = 0x1p-60f;
-    const float near = std::max (16.0f * std::abs (step), tiny);
-    const bool climbsPlainly = 16.0f * step >= tiny && step <= 0x1p-5f;
-    while (count > 0)
+    float phase;
+    float step;
+    int64_t count; // the steps left
+    float near;
+    bool climbsPlainly;
+    bool stands = false; // a step would leave the phase where it was
+
+    Walker (float startPhase, float stepToTake, int64_t steps) noexcept
+        : phase (startPhase), step (stepToTake), count (steps), near (std::max (16.0f * std::abs (stepToTake), tiny)),
+          climbsPlainly (16.0f * stepToTake >= tiny && stepToTake <= 0x1p-5f)
+    {
+    }
+
+    bool done() const noexcept { return count <= 0 || stands; }
+
+    template <typename RunAt, typename OnRun, typename OnStep>
+    void stretch (RunAt&& runAt, OnRun&& onRun, OnStep&& onStep) noexcept
     {
         if (climbsPlainly && phase >= 0.0f && phase < near)
         {
@@ -162,7 +176,7 @@ inline float walk (float phase, float step, int64_t& count, RunAt&& runAt, OnRun
                 onStep (phase);
                 phase += step;
             }
-            continue;
+            return;
         }
         if (phase >= near && phase < 1.0f)
         {
@@ -173,16 +187,33 @@ inline float walk (float phase, float step, int64_t& count, RunAt&& runAt, OnRun
             phase = floatOf (bits + (uint32_t) (steps * run.delta));
             count -= steps;
             if (count == 0)
-                break;
+                return;
         }
         const float next = wrapStep (phase, step);
         if (next == phase)
-            return phase;
+        {
+            stands = true;
+            return;
+        }
         onStep (phase);
         phase = next;
         --count;
     }
-    return phase;
+
+private:
+    static constexpr float tiny = 0x1p-60f;
+};
+
+// The walk in one go: returns the phase, `count` then holding the steps
+// left.
+template <typename RunAt, typename OnRun, typename OnStep>
+inline float walk (float phase, float step, int64_t& count, RunAt&& runAt, OnRun&& onRun, OnStep&& onStep) noexcept
+{
+    Walker walker (phase, step, count);
+    while (! walker.done())
+        walker.stretch (runAt, onRun, onStep);
+    count = walker.count;
+    return walker.phase;
 }
 
 inline float advance (float phase, float step, int64_t count) noexcept
@@ -191,6 +222,28 @@ inline float advance (float phase, float step, int64_t count) noexcept
     return walk (
         phase, step, count, [&runs] (int i) -> const BinadeRun& { return runs.at (i); },
         [] (uint32_t, int32_t, int64_t) {}, [] (float) {});
+}
+
+// Two phases moved on `count` steps each, as advance moves each: their
+// walks go a stretch each in turn, so that the processor overlaps them (the
+// steps of one walk wait on each other, those of the other walk do not).
+inline void advanceSideBySide (float& first, float firstStep, float& second, float secondStep, int64_t count) noexcept
+{
+    BinadeRuns firstRuns (firstStep);
+    BinadeRuns secondRuns (secondStep);
+    Walker a (first, firstStep, count);
+    Walker b (second, secondStep, count);
+    const auto noRun = [] (uint32_t, int32_t, int64_t) {};
+    const auto noStep = [] (float) {};
+    while (! a.done() || ! b.done())
+    {
+        if (! a.done())
+            a.stretch ([&firstRuns] (int i) -> const BinadeRun& { return firstRuns.at (i); }, noRun, noStep);
+        if (! b.done())
+            b.stretch ([&secondRuns] (int i) -> const BinadeRun& { return secondRuns.at (i); }, noRun, noStep);
+    }
+    first = a.phase;
+    second = b.phase;
 }
 } // namespace PhaseJump
 } // namespace Dulo

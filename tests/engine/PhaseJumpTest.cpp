@@ -100,3 +100,30 @@ TEST (PhaseJump, EqualsSingleStepsBitForBit)
             expectSameAsSteps (std::min (phase, 0.99999994f), i % 3 == 0 ? -size : size, counts (rng));
     }
 }
+
+// Two walks side by side end each where its single steps end, bit for bit,
+// whichever of them stops first (standing still, or after 0 steps).
+TEST (PhaseJump, SideBySideEqualsSingleStepsBitForBit)
+{
+    struct Case
+    {
+        float firstPhase, firstStep, secondPhase, secondStep;
+        int64_t count;
+    };
+    // clang-format off
+    const Case cases[] {
+        { 0.1f,  383.0f / 48000.0f, 0.3f, 370.0f / 48000.0f, 300000 }, // audio rates, the second tying
+        { 0.9f,  0x1p-26f,          0.2f, 5.0f / 48000.0f,   100000 }, // the first stuck from 0.5 up
+        { 0.5f,  0.45f,             0.0f, 0.0f,              1000 },   // the second never moving
+        { 0.25f, 1.5f * 0x1p-25f,   0.7f, -0.031f,           300000 },
+        { 0.3f,  0.01f,             0.6f, 0.02f,             0 },
+    };
+    // clang-format on
+    for (const auto& c : cases)
+    {
+        float first = c.firstPhase, second = c.secondPhase;
+        Dulo::PhaseJump::advanceSideBySide (first, c.firstStep, second, c.secondStep, c.count);
+        ASSERT_EQ (bitsOf (stepByStep (c.firstPhase, c.firstStep, c.count)), bitsOf (first)) << c.firstStep;
+        ASSERT_EQ (bitsOf (stepByStep (c.secondPhase, c.secondStep, c.count)), bitsOf (second)) << c.secondStep;
+    }
+}
