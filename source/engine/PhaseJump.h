@@ -169,15 +169,6 @@ struct Walker
     template <typename RunAt, typename OnRun, typename OnStep>
     void stretch (RunAt&& runAt, OnRun&& onRun, OnStep&& onStep) noexcept
     {
-        if (climbsPlainly && phase >= 0.0f && phase < near)
-        {
-            for (; count > 0 && phase < near; --count)
-            {
-                onStep (phase);
-                phase += step;
-            }
-            return;
-        }
         if (phase >= near && phase < 1.0f)
         {
             const uint32_t bits = bitsOf (phase);
@@ -188,6 +179,15 @@ struct Walker
             count -= steps;
             if (count == 0)
                 return;
+        }
+        else if (climbsPlainly && phase >= 0.0f && phase < near)
+        {
+            for (; count > 0 && phase < near; --count)
+            {
+                onStep (phase);
+                phase += step;
+            }
+            return;
         }
         const float next = wrapStep (phase, step);
         if (next == phase)
