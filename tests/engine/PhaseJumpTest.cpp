@@ -41,8 +41,8 @@ TEST (PhaseJump, WrapStepIsTheOscillatorsStep)
 
 // Steps of LFOs, oscillators and grain shifters of both signs, ties (a step
 // of an odd number of half units of some binade, whose runs go from even bit
-// patterns only), steps too small to move
-// the phase from some binade up, and steps near a whole cycle.
+// patterns only), steps too small to move the phase from some binade up,
+// and steps near a whole cycle.
 TEST (PhaseJump, EqualsSingleStepsBitForBit)
 {
     struct Case
