@@ -180,22 +180,18 @@ private:
             std::memcpy (&whole2[i], &taps.whole2, sizeof (Lanes));
         }
 
-        Taps<Quad> at (int n) const noexcept
+        // What put stored: sample n's taps, or n's and n + 1's (the later
+        // in the high half).
+        template <typename Lanes>
+        Taps<Lanes> at (int n) const noexcept
         {
             const auto i = (size_t) n;
-            return { window[i], fraction1[i], fraction2[i], whole1[i], whole2[i] };
-        }
-
-        // Sample n's taps and n + 1's, the later in the high half.
-        Taps<Octet> pairAt (int n) const noexcept
-        {
-            const auto i = (size_t) n;
-            Taps<Octet> taps;
-            std::memcpy (&taps.window, &window[i], sizeof (Octet));
-            std::memcpy (&taps.fraction1, &fraction1[i], sizeof (Octet));
-            std::memcpy (&taps.fraction2, &fraction2[i], sizeof (Octet));
-            std::memcpy (&taps.whole1, &whole1[i], sizeof (Octet));
-            std::memcpy (&taps.whole2, &whole2[i], sizeof (Octet));
+            Taps<Lanes> taps;
+            std::memcpy (&taps.window, &window[i], sizeof (Lanes));
+            std::memcpy (&taps.fraction1, &fraction1[i], sizeof (Lanes));
+            std::memcpy (&taps.fraction2, &fraction2[i], sizeof (Lanes));
+            std::memcpy (&taps.whole1, &whole1[i], sizeof (Lanes));
+            std::memcpy (&taps.whole2, &whole2[i], sizeof (Lanes));
             return taps;
         }
 
@@ -441,20 +437,20 @@ private:
         int n = 0;
         for (; inPairs && n + 2 <= count; n += 2)
         {
-            const Octet y = mixPair (chunk.pairAt (n));
+            const Octet y = mixPair (chunk.at<Octet> (n));
             emit (lowHalf (y), outA + n, outB + n);
             emit (highHalf (y), outA + n + 1, outB + n + 1);
         }
         for (; n < count; ++n)
         {
-            const auto taps = chunk.at (n);
+            const auto taps = chunk.at<Quad> (n);
             emit (mix (taps, readAdjacent (taps.whole1), readAdjacent (taps.whole2)), outA + n, outB + n);
         }
 
         for (int i = 0; i < chunk.numWraps; ++i)
         {
             const auto& wrap = chunk.wraps[(size_t) i];
-            const auto taps = chunk.at (wrap.n);
+            const auto taps = chunk.at<Quad> (wrap.n);
             emit (mix (taps, readWrapping (wrap.whole1), readWrapping (wrap.whole2)), outA + wrap.n, outB + wrap.n);
         }
     }
