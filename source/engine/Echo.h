@@ -16,10 +16,9 @@ namespace Dulo
 // samples) through a 50 ms one-pole smoother, so a delay change bends the
 // repeats' pitch. The line is read with linear interpolation and written
 // with its input plus feedback times that read; the output is dry * in +
-// wet * read. Once the
-// delay stands still the pass goes in stretches shorter than it, whose reads
-// therefore see none of their writes: a stretch's reads first, four
-// samples' taps in lanes, then its writes.
+// wet * read. Once the delay stands still the pass goes in stretches
+// shorter than it, whose reads therefore see none of their writes: a
+// stretch's reads first, four samples' taps in lanes, then its writes.
 struct Echo
 {
     std::vector<float> line;
@@ -198,8 +197,7 @@ private:
     }
 
     // Reads the line, writes it and returns the output sample.
-    float tap (float in, const DelayTap& at, int32_t index, float feedback, float dry,
-               float wet) noexcept
+    float tap (float in, const DelayTap& at, int32_t index, float feedback, float dry, float wet) noexcept
     {
         const float d = at.read (line);
         line[(size_t) index] = in + feedback * d;
