@@ -212,6 +212,28 @@ struct PlainEcho
     }
 };
 
+namespace
+{
+// The outputs of one block of n random samples through the echo and
+// through the plain law, at the same settings.
+struct BothOutputs
+{
+    std::vector<float> echo, plain;
+};
+
+BothOutputs randomBlockThroughBoth (Echo& echo, PlainEcho& plain, juce::Random& random, int n, float seconds,
+                                    float repeat, float amount)
+{
+    BothOutputs out { std::vector<float> ((size_t) n), {} };
+    for (auto& sample : out.echo)
+        sample = 2.0f * random.nextFloat() - 1.0f;
+    out.plain = out.echo;
+    echo.process (out.echo.data(), n, seconds, repeat, amount);
+    plain.process (out.plain.data(), n, seconds, repeat, amount);
+    return out;
+}
+} // namespace
+
 // Blocks of odd sizes through delay changes that glide and then settle (the
 // delay standing still over whole blocks) give the plain law's output bit
 // for bit; the shortest delays leave stretches of under four samples, or
@@ -229,13 +251,8 @@ TEST (Echo, EqualsThePlainLawThroughGlidesAndSettledStretches)
         for (int done = 0; done < 2 * 48000;)
         {
             const int n = blockSizes[block++ % 5];
-            std::vector<float> x ((size_t) n);
-            for (auto& sample : x)
-                sample = 2.0f * random.nextFloat() - 1.0f;
-            auto plainX = x;
-            echo.process (x.data(), n, seconds, 6.0f, 4.0f);
-            plain.process (plainX.data(), n, seconds, 6.0f, 4.0f);
-            ASSERT_EQ (plainX, x) << seconds << " s, after " << done << " samples";
+            const auto out = randomBlockThroughBoth (echo, plain, random, n, seconds, 6.0f, 4.0f);
+            ASSERT_EQ (out.plain, out.echo) << seconds << " s, after " << done << " samples";
             done += n;
         }
         EXPECT_EQ (plain.smoothedDelay, echo.smoothedDelay);
@@ -265,13 +282,8 @@ TEST (Echo, EqualsThePlainLawWhereTapsMeetTheLinesEnd)
     for (int done = 0, block = 0; done < 40 * (int) echo.line.size(); ++block)
     {
         const int n = blockSizes[block % 5];
-        std::vector<float> x ((size_t) n);
-        for (auto& sample : x)
-            sample = 2.0f * random.nextFloat() - 1.0f;
-        auto plainX = x;
-        echo.process (x.data(), n, 0.0413f, 7.0f, 6.0f);
-        plain.process (plainX.data(), n, 0.0413f, 7.0f, 6.0f);
-        ASSERT_EQ (plainX, x) << "after " << done << " samples";
+        const auto out = randomBlockThroughBoth (echo, plain, random, n, 0.0413f, 7.0f, 6.0f);
+        ASSERT_EQ (out.plain, out.echo) << "after " << done << " samples";
         done += n;
     }
     EXPECT_EQ (plain.line, echo.line);
