@@ -3,14 +3,22 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 
-// Reports a benchmark's throughput per audio sample: items per second and
-// the time one sample takes.
+// Reports a benchmark's throughput per audio sample, from the samples all
+// its iterations rendered: items per second and the time one sample takes.
+inline void reportSamples (benchmark::State& state, int64_t samples)
+{
+    state.SetItemsProcessed (samples);
+    state.counters["time_per_sample"] =
+        benchmark::Counter ((double) samples / (double) state.iterations(),
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// reportSamples for the same samples every iteration.
 inline void reportPerSample (benchmark::State& state, int samplesPerIteration)
 {
-    state.SetItemsProcessed (state.iterations() * samplesPerIteration);
-    state.counters["time_per_sample"] = benchmark::Counter (
-        (double) samplesPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    reportSamples (state, state.iterations() * samplesPerIteration);
 }
 
 // A block of blockSize samples rendered as render (start, count) calls: the

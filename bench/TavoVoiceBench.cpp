@@ -12,6 +12,36 @@ namespace
 {
 constexpr int blockSize = 512;
 
+// A noise signal and the phases the vibrato and movement LFOs read, and a
+// record at 44.1 kHz on the saw reading them, each at depth 0.
+struct Signals
+{
+    std::vector<float> noise, phases, lfoPhases;
+
+    Signals() : noise (blockSize, 0.1f), phases (blockSize), lfoPhases (blockSize)
+    {
+        Dulo::WaveBank::get();
+        for (int n = 0; n < blockSize; ++n)
+        {
+            phases[(size_t) n] = (float) n / (float) blockSize;
+            lfoPhases[(size_t) n] = std::fmod (phases[(size_t) n] + 0.25f, 1.0f);
+        }
+    }
+
+    Dulo::TavoState state (float noiseAmt) const
+    {
+        Dulo::TavoState s;
+        s.sampleRate = 44100.0;
+        s.detuneWidth = 3.0f;
+        s.noiseAmt = noiseAmt;
+        s.vibrato = { phases.data(), 0.0f };
+        s.noise = noise.data();
+        for (auto& movement : s.movementLfo)
+            movement = { lfoPhases.data(), 0.0f };
+        return s;
+    }
+};
+
 // One held Tavo voice on the saw, rendered block by block at 44.1 kHz. A4
 // reads a single wave level; B5 sits where two levels are crossfaded. With
 // `moving`, vibrato and movement LFOs change every control tick (so the
@@ -22,26 +52,15 @@ constexpr int blockSize = 512;
 // stretches straddle the calls.
 void tavoVoice (benchmark::State& bench, int note, float noiseAmt, bool moving, int wave = 1, int firstCall = 0)
 {
-    Dulo::WaveBank::get();
-    std::vector<float> noise (blockSize, 0.1f), out (blockSize, 0.0f);
-    std::vector<float> phases (blockSize), lfoPhases (blockSize);
-    for (int n = 0; n < blockSize; ++n)
-    {
-        phases[(size_t) n] = (float) n / (float) blockSize;
-        lfoPhases[(size_t) n] = std::fmod (phases[(size_t) n] + 0.25f, 1.0f);
-    }
-
-    Dulo::TavoState state;
-    state.sampleRate = 44100.0;
+    const Signals signals;
+    std::vector<float> out (blockSize, 0.0f);
+    auto state = signals.state (noiseAmt);
     state.wave = wave;
-    state.detuneWidth = 3.0f;
     state.detuneAmt = 2.0f;
-    state.noiseAmt = noiseAmt;
     state.portamento = moving ? 0.55f : 0.0f;
-    state.vibrato = { phases.data(), moving ? 0.034f : 0.0f };
-    state.noise = noise.data();
+    state.vibrato.amplitude = moving ? 0.034f : 0.0f;
     for (auto& movement : state.movementLfo)
-        movement = { lfoPhases.data(), moving ? 1.0f : 0.0f };
+        movement.amplitude = moving ? 1.0f : 0.0f;
 
     Dulo::TavoVoice voice;
     voice.start (note, 1.0f, state, Dulo::notePitch (note - 5), false);
@@ -61,23 +80,13 @@ void tavoVoice (benchmark::State& bench, int note, float noiseAmt, bool moving, 
 // releasing. Each note renders in blocks until the voice stops.
 void tavoVoiceNotes (benchmark::State& bench, float noiseAmt)
 {
-    Dulo::WaveBank::get();
-    std::vector<float> noise (blockSize, 0.1f), out (blockSize, 0.0f), phases (blockSize);
-    for (int n = 0; n < blockSize; ++n)
-        phases[(size_t) n] = (float) n / (float) blockSize;
-
-    Dulo::TavoState state;
-    state.sampleRate = 44100.0;
-    state.detuneWidth = 3.0f;
-    state.noiseAmt = noiseAmt;
+    const Signals signals;
+    std::vector<float> out (blockSize, 0.0f);
+    auto state = signals.state (noiseAmt);
     state.attack = 2.0f;
     state.decay = 4.0f;
     state.sustain = 5.0f;
     state.release = 4.0f;
-    state.vibrato = { phases.data(), 0.0f };
-    state.noise = noise.data();
-    for (auto& movement : state.movementLfo)
-        movement = { phases.data(), 0.0f };
 
     constexpr int heldBlocks = 20;
     Dulo::TavoVoice voice;
@@ -94,9 +103,7 @@ void tavoVoiceNotes (benchmark::State& bench, float noiseAmt)
             samples += blockSize;
         }
     }
-    bench.SetItemsProcessed (samples);
-    bench.counters["time_per_sample"] = benchmark::Counter ((double) samples / (double) bench.iterations(),
-                                                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    reportSamples (bench, samples);
 }
 } // namespace
 
