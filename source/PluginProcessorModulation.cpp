@@ -41,20 +41,37 @@ void scaledSines (float* x, float amplitude, int numSamples) noexcept
 }
 
 // Two pink noises over a block from one generator, whose draws go in turn
-// to the first and the second; the filters run as two lanes, and they and
-// the seed run in locals that the sample stores cannot alias.
+// to the first and the second: a chunk's draws at a time, then their pairs
+// through both filters as lanes; the filters and the seed run in locals
+// that the sample stores cannot alias.
+constexpr int noiseChunk = 64;
+
 void pinkNoises (juce::Random& random, PinkNoiseFilter (&filters)[2], float* first, float* second,
                  int numSamples) noexcept
 {
     RandomFloats white { (uint64_t) random.getSeed() };
     PinkNoisePair pair (filters[0], filters[1]);
-    for (int i = 0; i < numSamples; ++i)
+    float draws[2 * noiseChunk];
+    for (int start = 0; start < numSamples; start += noiseChunk)
     {
-        float whiteA, whiteB;
-        white.nextPair (whiteA, whiteB);
-        const auto pink = pair.process (Quad { 2.0f * whiteA - 1.0f, 2.0f * whiteB - 1.0f, 0.0f, 0.0f });
-        first[i] = pink[0];
-        second[i] = pink[1];
+        const int count = std::min (noiseChunk, numSamples - start);
+        white.fill (draws, 2 * count);
+        const auto whites = [&draws] (int i) { return 2.0f * loadQuad (draws + 2 * i) - 1.0f; };
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            const Quad early = pair.processTwo (whites (i));
+            const Quad late = pair.processTwo (whites (i + 2));
+            storeQuad (first + start + i, evenLanes (early, late));
+            storeQuad (second + start + i, oddLanes (early, late));
+        }
+        for (; i < count; ++i)
+        {
+            const Quad draw { draws[2 * i], draws[2 * i + 1], draws[2 * i], draws[2 * i + 1] };
+            const auto pink = pair.process (2.0f * draw - 1.0f);
+            first[start + i] = pink[0];
+            second[start + i] = pink[1];
+        }
     }
     pair.store (filters[0], filters[1]);
     random.setSeed ((juce::int64) white.seed);

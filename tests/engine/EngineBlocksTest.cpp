@@ -620,7 +620,42 @@ TEST (RandomFloatsDraws, FollowJuceRandomSingleAndInPairs)
             ASSERT_EQ (paired.nextFloat(), second) << seed << " draw " << i + 1;
         }
         EXPECT_EQ (paired.getSeed(), (juce::int64) pairs.seed);
+
+        // Runs of every length mod 4 (in draws), the seed carried between them.
+        juce::Random filled (seed);
+        RandomFloats fills { (uint64_t) seed };
+        for (const int count : { 2, 8, 6, 130, 4, 10, 0, 840 })
+        {
+            std::vector<float> values ((size_t) count);
+            fills.fill (values.data(), count);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ (filled.nextFloat(), values[(size_t) i]) << seed << " run of " << count << " draw " << i;
+            ASSERT_EQ (filled.getSeed(), (juce::int64) fills.seed) << seed << " run of " << count;
+        }
     }
+}
+
+// A seed's value as lanes equals the single one where the conversion rounds:
+// either side of the halves' seam, at ties to even and away, the top value
+// held below 1, and the extremes; each set of bits in every lane.
+TEST (RandomFloatsDraws, LaneValuesEqualSingleValues)
+{
+    const uint32_t bits[] = { 0u, 1u, 0xffffu, 0x10000u, 0x10001u, 0xffffffu,
+                              0x1000001u, 0x1000002u, 0x1000003u, 0x2000002u, 0x2000006u, 0x7fffffffu,
+                              0x80000000u, 0x80000080u, 0x80000180u, 0xffffff7fu, 0xffffff80u, 0xffffff81u,
+                              0xfffffffeu, 0xffffffffu, 0x12345678u, 0xfedcba98u };
+    const auto valueOf = [] (uint32_t b) { return RandomFloats::valueOf ((uint64_t) b << 16); };
+    for (size_t i = 0; i < std::size (bits); ++i)
+    {
+        const QuadBits lanes { bits[i], bits[(i + 5) % std::size (bits)], bits[(i + 11) % std::size (bits)],
+                               bits[(i + 17) % std::size (bits)] };
+        const Quad values = RandomFloats::valuesOf (lanes);
+        for (int lane = 0; lane < 4; ++lane)
+            ASSERT_EQ (valueOf (lanes[lane]), values[lane]) << std::hex << lanes[lane];
+    }
+    EXPECT_EQ (1.0f - std::numeric_limits<float>::epsilon(), valueOf (0xffffffffu));
+    EXPECT_EQ (1.0f - std::numeric_limits<float>::epsilon(), valueOf (0xffffff80u));
+    EXPECT_EQ (std::nextafter (1.0f, 0.0f), valueOf (0xffffff7fu));
 }
 
 // The four-lane sine equals the scalar one bit for bit in every lane, with
@@ -656,20 +691,39 @@ TEST (FastFunctions, SineLanesEqualTheScalarSine)
 }
 
 // Two filters as lanes give each scalar filter's outputs and states bit for
-// bit, from different states and on different inputs.
+// bit, from different states and on different inputs, a sample at a time
+// and two at a time in turns of varying lengths.
 TEST (PinkNoiseLanes, EqualTwoScalarFilters)
 {
     PinkNoiseFilter a { 0.1f, -0.2f, 0.3f, -0.05f, 0.02f, 0.01f, -0.03f };
     PinkNoiseFilter b;
     PinkNoisePair pair (a, b);
     juce::Random random (3);
-    for (int i = 0; i < 5000; ++i)
-    {
+    int sample = 0;
+    const auto nextWhites = [&random, &sample] {
         const float whiteA = 2.0f * random.nextFloat() - 1.0f;
-        const float whiteB = i % 7 == 0 ? 0.0f : 2.0f * random.nextFloat() - 1.0f;
-        const auto pink = pair.process (Quad { whiteA, whiteB, 0.0f, 0.0f });
-        ASSERT_EQ (Reference::pinkNoise (a, whiteA), pink[0]) << i;
-        ASSERT_EQ (Reference::pinkNoise (b, whiteB), pink[1]) << i;
+        const float whiteB = sample++ % 7 == 0 ? 0.0f : 2.0f * random.nextFloat() - 1.0f;
+        return std::pair { whiteA, whiteB };
+    };
+    for (int turn = 0; sample < 5000; ++turn)
+    {
+        for (int k = 0; k < turn % 3; ++k)
+        {
+            const auto [whiteA, whiteB] = nextWhites();
+            const auto pink = pair.process (Quad { whiteA, whiteB, whiteA, whiteB });
+            ASSERT_EQ (Reference::pinkNoise (a, whiteA), pink[0]) << sample;
+            ASSERT_EQ (Reference::pinkNoise (b, whiteB), pink[1]) << sample;
+        }
+        for (int k = 0; k < turn % 4; ++k)
+        {
+            const auto [earlyA, earlyB] = nextWhites();
+            const auto [lateA, lateB] = nextWhites();
+            const auto pink = pair.processTwo (Quad { earlyA, earlyB, lateA, lateB });
+            ASSERT_EQ (Reference::pinkNoise (a, earlyA), pink[0]) << sample;
+            ASSERT_EQ (Reference::pinkNoise (b, earlyB), pink[1]) << sample;
+            ASSERT_EQ (Reference::pinkNoise (a, lateA), pink[2]) << sample;
+            ASSERT_EQ (Reference::pinkNoise (b, lateB), pink[3]) << sample;
+        }
     }
 
     PinkNoiseFilter storedA, storedB;
