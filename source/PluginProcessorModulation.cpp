@@ -7,6 +7,7 @@
 #include "engine/Pitch.h"
 #include "engine/RandomFloats.h"
 #include "engine/Sine.h"
+#include "engine/TargetClones.h"
 
 #include <algorithm>
 #include <iterator>
@@ -30,14 +31,34 @@ enum ModChannel
     exciterPhase = 11
 };
 
-// Each phase in [0, 1) of a block becomes amplitude x sin (2 pi phase),
-// four lanes at a time.
-void scaledSines (float* x, float amplitude, int numSamples) noexcept
+// Each phase in [0, 1) of a block becomes amplitude x sin (2 pi phase):
+// eight lanes at a time in the AVX2 build (`inOctets`), then four at a
+// time, the rest one by one.
+void scaledSines (float* x, float amplitude, int numSamples, bool inOctets) noexcept
 {
-    const Quad gain { amplitude, amplitude, amplitude, amplitude };
+    int i = 0;
+    for (; inOctets && i + 8 <= numSamples; i += 8)
+    {
+        Octet phases;
+        loadOctet (phases, x + i);
+        storeOctet (x + i, amplitude * sinTwoPi (phases));
+    }
     transformInPlace (
-        x, numSamples, [gain] (Quad phase) { return gain * sinTwoPi (phase); },
+        x + i, numSamples - i, [amplitude] (Quad phase) { return amplitude * sinTwoPi (phase); },
         [amplitude] (float phase) { return amplitude * sinTwoPi (phase); });
+}
+
+// The harmonics signal from its phases, and the exciter from its phases
+// and its noise, which `exciter` holds before. Built for AVX2 beside the
+// baseline (TargetClones.h).
+DULO_AVX2_CLONES void exciterAndHarmonics (float* exciter, float* exciterPhase, float* harmonics,
+                                           int numSamples) noexcept
+{
+    const bool inOctets = avx2ClonesRun();
+    scaledSines (harmonics, 5.0f, numSamples, inOctets);
+    scaledSines (exciterPhase, 5.0f, numSamples, inOctets);
+    for (int i = 0; i < numSamples; ++i)
+        exciter[i] = 0.5f * (exciterPhase[i] + 2.5f * (5.0f * exciter[i]));
 }
 
 // Two pink noises over a block from one generator, whose draws go in turn
@@ -145,10 +166,7 @@ void DuloProcessor::fillModulation (int numSamples) noexcept
         phase = tickPhaseRamps[j].write (tickRamps[j], phase, increments[tickPhase[j]], numSamples);
     }
 
-    scaledSines (harm, 5.0f, numSamples);
-    scaledSines (excPhase, 5.0f, numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        exc[i] = 0.5f * (excPhase[i] + 2.5f * (5.0f * exc[i]));
+    exciterAndHarmonics (exc, excPhase, harm, numSamples);
 
     const auto words = (size_t) (numSamples + 63) / 64;
     const auto tickSine = [&] (int slot, const float* phases, float amplitude) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Octet.h"
 #include "Quad.h"
 
 namespace Dulo
@@ -26,32 +27,45 @@ inline Value sinPi (Value x) noexcept
 // a = 6.2831855 phase that std::sin would be given: y = a less the nearest
 // multiple of pi (in a float part and a remainder, both exact multiples),
 // so |y| <= pi / 2, then sin (y) by its Taylor series through y^13, negated
-// for the odd multiple. Four phases as lanes, each lane the same float
-// operations in the same order: the multiple of pi taken from the two
-// comparisons' masks and the odd multiple's negation as a flip of the sign
-// bit. Branch-free; one phase alone runs in a register's first lane.
+// for the odd multiple. Four or eight phases as lanes (Quad, Octet), each
+// lane the same float operations in the same order: the multiple of pi
+// taken from the two comparisons' masks and the odd multiple's negation as
+// a flip of the sign bit. Branch-free; one phase alone runs in a register's
+// first lane.
+template <typename Lanes>
+inline Lanes sinTwoPiLanes (Lanes phase) noexcept
+{
+    using Bits = decltype (phase < phase);
+    const Lanes a = 6.2831855f * phase;
+    const Bits first = a >= 1.5707964f;
+    const Bits second = a >= 4.712389f;
+    const auto one = (Bits) splatLanes<Lanes> (1.0f);
+    const Lanes multiple = (Lanes) (first & one) + (Lanes) (second & one);
+    const Lanes hi = multiple * 3.1415927f;
+    const Lanes lo = multiple * -8.74227766e-8f;
+    const Lanes y = (a - hi) - lo;
+    const Lanes t = y * y;
+    // clang-format off
+    const Lanes s = y
+                    + y * t
+                          * (-1.0f / 6.0f
+                             + t * (1.0f / 120.0f
+                                    + t * (-1.0f / 5040.0f
+                                           + t * (1.0f / 362880.0f
+                                                  + t * (-1.0f / 39916800.0f + t * (1.0f / 6227020800.0f))))));
+    // clang-format on
+    const Bits odd = first & ~second;
+    return (Lanes) ((Bits) s ^ (odd & (Bits) splatLanes<Lanes> (-0.0f)));
+}
+
 inline Quad sinTwoPi (Quad phase) noexcept
 {
-    const Quad a = splat (6.2831855f) * phase;
-    const QuadInts first = a >= splat (1.5707964f);
-    const QuadInts second = a >= splat (4.712389f);
-    const auto one = (QuadInts) splat (1.0f);
-    const Quad multiple = (Quad) (first & one) + (Quad) (second & one);
-    const Quad hi = multiple * splat (3.1415927f);
-    const Quad lo = multiple * splat (-8.74227766e-8f);
-    const Quad y = (a - hi) - lo;
-    const Quad t = y * y;
-    // clang-format off
-    const Quad s = y
-                       + y * t
-                             * (splat (-1.0f / 6.0f)
-                                + t * (splat (1.0f / 120.0f)
-                                       + t * (splat (-1.0f / 5040.0f)
-                                              + t * (splat (1.0f / 362880.0f)
-                                                     + t * (splat (-1.0f / 39916800.0f) + t * splat (1.0f / 6227020800.0f))))));
-    // clang-format on
-    const QuadInts odd = first & ~second;
-    return (Quad) ((QuadInts) s ^ (odd & (QuadInts) splat (-0.0f)));
+    return sinTwoPiLanes (phase);
+}
+
+inline Octet sinTwoPi (Octet phase) noexcept
+{
+    return sinTwoPiLanes (phase);
 }
 
 inline float sinTwoPi (float phase) noexcept

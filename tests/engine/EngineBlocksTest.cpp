@@ -658,9 +658,9 @@ TEST (RandomFloatsDraws, LaneValuesEqualSingleValues)
     EXPECT_EQ (std::nextafter (1.0f, 0.0f), valueOf (0xffffff7fu));
 }
 
-// The four-lane sine equals the scalar one bit for bit in every lane, with
-// different phases in each lane: at the edges of the reduction's ranges,
-// either side of them, and over a sweep of the cycle.
+// The four- and eight-lane sines equal the scalar one bit for bit in every
+// lane, with different phases in each lane: at the edges of the reduction's
+// ranges, either side of them, and over a sweep of the cycle.
 TEST (FastFunctions, SineLanesEqualTheScalarSine)
 {
     std::vector<float> phases;
@@ -681,12 +681,18 @@ TEST (FastFunctions, SineLanesEqualTheScalarSine)
     phases.erase (std::remove_if (phases.begin(), phases.end(), [] (float x) { return x < 0.0f || x >= 1.0f; }),
                   phases.end());
 
-    for (size_t i = 0; i + 3 < phases.size(); ++i)
+    for (size_t i = 0; i + 7 < phases.size(); ++i)
     {
         const Quad x { phases[i], phases[i + 3], phases[i + 1], phases[i + 2] };
         const Quad y = sinTwoPi (x);
         for (int lane = 0; lane < 4; ++lane)
             ASSERT_EQ (sinTwoPi (x[lane]), y[lane]) << x[lane] << " in lane " << lane;
+
+        const Octet x8 { phases[i + 7], phases[i], phases[i + 5], phases[i + 2],
+                         phases[i + 4], phases[i + 1], phases[i + 6], phases[i + 3] };
+        const Octet y8 = sinTwoPi (x8);
+        for (int lane = 0; lane < 8; ++lane)
+            ASSERT_EQ (sinTwoPi (x8[lane]), y8[lane]) << x8[lane] << " in lane " << lane << " of eight";
     }
 }
 
