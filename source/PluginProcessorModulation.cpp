@@ -64,11 +64,12 @@ DULO_AVX2_CLONES void exciterAndHarmonics (float* exciter, float* exciterPhase, 
 // Two pink noises over a block from one generator, whose draws go in turn
 // to the first and the second: a chunk's draws at a time, then their pairs
 // through both filters as lanes; the filters and the seed run in locals
-// that the sample stores cannot alias.
+// that the sample stores cannot alias. Built for AVX2 beside the baseline
+// (TargetClones.h), whose three-operand forms spare the register copies.
 constexpr int noiseChunk = 64;
 
-void pinkNoises (juce::Random& random, PinkNoiseFilter (&filters)[2], float* first, float* second,
-                 int numSamples) noexcept
+DULO_AVX2_CLONES void pinkNoises (juce::Random& random, PinkNoiseFilter (&filters)[2], float* first, float* second,
+                                  int numSamples) noexcept
 {
     RandomFloats white { (uint64_t) random.getSeed() };
     PinkNoisePair pair (filters[0], filters[1]);
