@@ -64,8 +64,11 @@ struct GrainShifter
 // overwrites), then the reads, each neighbour pair as one load (in the AVX2
 // build two samples' reads and crossfades together in eight lanes); the
 // few samples where some pair wraps past the line's end are read again
-// pair by pair. Stages in series locate their chunks together. The phases
-// and the write position live here from construction until store().
+// pair by pair; a chunk whose write positions all lie past the farthest
+// reach back, and before the line's end, has no read that wraps, and its
+// taps are located without looking. Stages in series locate their chunks
+// together. The phases and the write position live here from construction
+// until store().
 struct GrainLanes
 {
     // Takes the shifters' state and each one's phase step (1 - ratio) / grainLength.
@@ -74,6 +77,7 @@ struct GrainLanes
           writeIndex (shiftersToRun[0]->writeIndex),
           size ((int32_t) shiftersToRun[0]->buffer.size()),
           chunkLength (std::clamp (size - shiftersToRun[0]->grainLength - 2, 1, maxChunk)),
+          reach (shiftersToRun[0]->grainLength + 1),
           len ((float) shiftersToRun[0]->grainLength),
           lineSizes (splatLanes<Octet> ((float) size)),
           beforeLast (OctetInts {} + (size - 2))
@@ -218,6 +222,8 @@ private:
     // reaches back (grainLength + 1) with a sample to spare: a chunk's writes
     // never reach a place its earlier samples still read.
     int chunkLength;
+    // The farthest a read reaches back.
+    int32_t reach;
     float len;
     // Every lane the line's size, and the index before its last sample.
     Octet lineSizes;
@@ -236,8 +242,9 @@ private:
 
     // Both taps at phase p1 with the write position at `position`: the
     // second tap half a cycle on, p1 + 0.5 or p1 - 0.5 (-0.5 with its sign
-    // flipped where p1 + 0.5 < 1), the window sin^2 (pi p1).
-    template <typename Lanes>
+    // flipped where p1 + 0.5 < 1), the window sin^2 (pi p1). nearEnds as
+    // for tapIndex.
+    template <bool nearEnds, typename Lanes>
     Taps<Lanes> locate (Lanes p1, Lanes position) const noexcept
     {
         using Ints = typename Taps<Lanes>::Ints;
@@ -247,8 +254,8 @@ private:
 
         Taps<Lanes> taps;
         taps.window = w * w;
-        taps.whole1 = tapIndex (p1, position, taps.fraction1);
-        taps.whole2 = tapIndex (p2, position, taps.fraction2);
+        taps.whole1 = tapIndex<nearEnds> (p1, position, taps.fraction1);
+        taps.whole2 = tapIndex<nearEnds> (p2, position, taps.fraction2);
         return taps;
     }
 
@@ -262,13 +269,16 @@ private:
     }
 
     // The read position p * len + 1 samples behind `position`, wrapped into
-    // the line; returns its whole part and sets the fraction.
-    template <typename Lanes>
+    // the line; returns its whole part and sets the fraction. Without
+    // nearEnds the position is past the farthest reach (see clearOfEnds):
+    // the read position is then at least 1, so nothing wraps.
+    template <bool nearEnds, typename Lanes>
     auto tapIndex (Lanes p, Lanes position, Lanes& fraction) const noexcept
     {
         using Ints = typename Taps<Lanes>::Ints;
         Lanes r = position - (p * len + 1.0f);
-        r = r + (Lanes) ((Ints) leading<Lanes> (lineSizes) & (r < 0.0f));
+        if constexpr (nearEnds)
+            r = r + (Lanes) ((Ints) leading<Lanes> (lineSizes) & (r < 0.0f));
         const Ints whole = truncateLanes (r);
         fraction = r - floatLanes<Lanes> (whole);
         return whole;
@@ -353,8 +363,14 @@ private:
         int32_t at;
     };
 
-    // Every stage's taps over the chunk, advancing the phases, a sample (or
-    // in pairs, two samples, then the odd one left) of every stage at a time.
+    // Whether the next count write positions all lie past the farthest
+    // reach, grainLength + 1, and before the line's end: a read p * len + 1
+    // (p at most 1) behind any of them is then at least 1 and below its
+    // write position, never below 0 nor a pair past the line's last sample.
+    bool clearOfEnds (int count) const noexcept { return writeIndex > reach && writeIndex + count <= size; }
+
+    // Every stage's taps over the chunk, advancing the phases; the wraps
+    // looked for only where some stage's chunk is not clear of the ends.
     template <size_t numStages>
     static void locateChunks (const std::array<GrainLanes*, numStages>& stages, std::array<Chunk, numStages>& chunks,
                               int count, bool inPairs) noexcept
@@ -362,41 +378,48 @@ private:
         std::array<Cursor, numStages> cursors;
         for (size_t s = 0; s < numStages; ++s)
             cursors[s] = { stages[s]->phase, splat ((float) stages[s]->writeIndex), stages[s]->writeIndex };
-        int n = inPairs ? locatePairs (stages, chunks, cursors, count) : 0;
-        for (; n < count; ++n)
-            for (size_t s = 0; s < numStages; ++s)
-                stages[s]->locateSample (chunks[s], n, cursors[s]);
+        const bool clear = std::all_of (stages.begin(), stages.end(),
+                                        [count] (const GrainLanes* stage) { return stage->clearOfEnds (count); });
+        if (clear)
+            locateSamples<false> (stages, chunks, cursors, count, inPairs);
+        else
+            locateSamples<true> (stages, chunks, cursors, count, inPairs);
         for (size_t s = 0; s < numStages; ++s)
             stages[s]->phase = cursors[s].p;
     }
 
-    // The chunk's samples two at a time, as far as they go in pairs;
-    // returns the samples located.
-    template <size_t numStages>
-    static int locatePairs (const std::array<GrainLanes*, numStages>& stages, std::array<Chunk, numStages>& chunks,
-                            std::array<Cursor, numStages>& cursors, int count) noexcept
+    // A sample (or in pairs, two samples, then the odd one left) of every
+    // stage at a time.
+    template <bool nearEnds, size_t numStages>
+    static void locateSamples (const std::array<GrainLanes*, numStages>& stages, std::array<Chunk, numStages>& chunks,
+                               std::array<Cursor, numStages>& cursors, int count, bool inPairs) noexcept
     {
         int n = 0;
-        for (; n + 2 <= count; n += 2)
+        for (; inPairs && n + 2 <= count; n += 2)
 #pragma GCC unroll 4
             for (size_t s = 0; s < numStages; ++s)
-                stages[s]->locatePair (chunks[s], n, cursors[s]);
-        return n;
+                stages[s]->template locatePair<nearEnds> (chunks[s], n, cursors[s]);
+        for (; n < count; ++n)
+            for (size_t s = 0; s < numStages; ++s)
+                stages[s]->template locateSample<nearEnds> (chunks[s], n, cursors[s]);
     }
 
     // Sample n's taps, then the cursor a sample on.
+    template <bool nearEnds>
     void locateSample (Chunk& chunk, int n, Cursor& cursor) const noexcept
     {
-        place (chunk, n, locate (cursor.p, cursor.position));
+        place<nearEnds> (chunk, n, locate<nearEnds> (cursor.p, cursor.position));
         moveOn (cursor);
     }
 
     // Sample n's and n + 1's taps, then the cursor two samples on.
+    template <bool nearEnds>
     void locatePair (Chunk& chunk, int n, Cursor& cursor) const noexcept
     {
         const Cursor first = cursor;
         moveOn (cursor);
-        place (chunk, n, locate (joinQuads (first.p, cursor.p), joinQuads (first.position, cursor.position)));
+        place<nearEnds> (chunk, n,
+                         locate<nearEnds> (joinQuads (first.p, cursor.p), joinQuads (first.position, cursor.position)));
         moveOn (cursor);
     }
 
@@ -412,20 +435,24 @@ private:
     }
 
     // Puts taps into the chunk at sample n; where a pair wraps (its whole
-    // part the line's last sample or its size) the sample is listed and the
-    // whole part lowered by two, so a plain pair load stays in the line.
-    template <typename Lanes>
+    // part the line's last sample or its size, looked for only nearEnds)
+    // the sample is listed and the whole part lowered by two, so a plain
+    // pair load stays in the line.
+    template <bool nearEnds, typename Lanes>
     void place (Chunk& chunk, int n, Taps<Lanes> taps) const noexcept
     {
-        using Ints = typename Taps<Lanes>::Ints;
-        const Ints last = leading<Ints> (beforeLast);
-        const Ints wraps1 = taps.whole1 > last;
-        const Ints wraps2 = taps.whole2 > last;
-        if (anyLane (wraps1 | wraps2))
-            chunk.listWraps (n, wraps1 | wraps2, taps.whole1, taps.whole2);
+        if constexpr (nearEnds)
+        {
+            using Ints = typename Taps<Lanes>::Ints;
+            const Ints last = leading<Ints> (beforeLast);
+            const Ints wraps1 = taps.whole1 > last;
+            const Ints wraps2 = taps.whole2 > last;
+            if (anyLane (wraps1 | wraps2))
+                chunk.listWraps (n, wraps1 | wraps2, taps.whole1, taps.whole2);
 
-        taps.whole1 = taps.whole1 - (wraps1 & 2);
-        taps.whole2 = taps.whole2 - (wraps2 & 2);
+            taps.whole1 = taps.whole1 - (wraps1 & 2);
+            taps.whole2 = taps.whole2 - (wraps2 & 2);
+        }
         chunk.put (n, taps);
     }
 
@@ -437,9 +464,7 @@ private:
         int n = 0;
         for (; inPairs && n + 2 <= count; n += 2)
         {
-            const Octet y = mixPair (chunk.at<Octet> (n));
-            emit (lowHalf (y), outA + n, outB + n);
-            emit (highHalf (y), outA + n + 1, outB + n + 1);
+            emitPair (mixPair (chunk.at<Octet> (n)), outA + n, outB + n);
         }
         for (; n < count; ++n)
         {
@@ -462,6 +487,17 @@ private:
         const Quad sums = 0.5f * (y + swapNeighbours (y));
         *outA = sums[0];
         *outB = sums[2];
+    }
+
+    // emit for two samples' lanes (the later in the high half): each lane
+    // beside its pair's other lane, the two samples' y0, y2 over y1, y3,
+    // so that each output's two samples come out side by side.
+    static void emitPair (Octet y, float* outA, float* outB) noexcept
+    {
+        const Octet paired = __builtin_shufflevector (y, y, 0, 4, 2, 6, 1, 5, 3, 7);
+        const Quad sums = 0.5f * (lowHalf (paired) + highHalf (paired));
+        std::memcpy (outA, &sums, 2 * sizeof (float));
+        std::memcpy (outB, (const float*) &sums + 2, 2 * sizeof (float));
     }
 };
 } // namespace Dulo
