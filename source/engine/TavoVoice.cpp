@@ -8,6 +8,7 @@
 #include "WaveBank.h"
 
 #include <algorithm>
+#include <array>
 
 namespace Dulo
 {
@@ -25,6 +26,22 @@ constexpr float formantDamping = 0.02819363f;
 constexpr float formantGain = 22.0f;
 constexpr float gainSlewSeconds = 0.003f;
 constexpr float vibratoFadeSeconds = 0.15f;
+
+// A signal's value at sample i scaled by `scale`: zero without working the
+// sine out when the amplitude or the scale is zero, for the product is then
+// +0 or -0, and adding either to a pitch changes no frequency.
+float scaledAt (const SineSignal& signal, int i, float scale) noexcept
+{
+    return signal.amplitude == 0.0f || scale == 0.0f ? 0.0f : signal.at (i) * scale;
+}
+
+// Whether the movement LFOs scaled by `depth` move any oscillator: when the
+// depth or every amplitude is zero, each movement is +0 or -0, which adds
+// nothing to the width, and no sine need be worked out.
+bool moving (const std::array<SineSignal, 6>& lfos, float depth) noexcept
+{
+    return depth != 0.0f && std::any_of (lfos.begin(), lfos.end(), [] (const SineSignal& lfo) { return lfo.amplitude != 0.0f; });
+}
 
 // The two noise band-passes in series (one tuning) as lanes of a register,
 // the second a sample behind: lanes 0 and 1 run the second filter, lanes 2
@@ -319,6 +336,27 @@ DULO_AVX2_CLONES void TavoVoice::render (float* out, int start, int count, const
     }
 }
 
+// The eight increments as two registers of four lanes, each lane the scalar
+// form's operations; only when a lane is outside [0, 1) are the lanes
+// wrapped one by one.
+void TavoVoice::updateIncrements (float f, float sr, float width, const Quad (&moves)[2]) noexcept
+{
+    for (int h = 0; h < 2; ++h)
+    {
+        const Quad coef = loadQuad (detuneCoef + 4 * h);
+        const Quad spread = coef * (width + moves[h]);
+        Quad increment = f * (1.0f + 0.1f * spread) / sr;
+        const QuadInts inside = (increment >= 0.0f) & (increment < 1.0f);
+        if (! allLanes (inside))
+            for (int j = 0; j < 4; ++j)
+                increment[j] = wrappedIncrement (increment[j]);
+        storeQuad (increments + 4 * h, increment);
+    }
+}
+
+// The movement lanes are gathered straight into registers. The increments
+// are kept while the frequency, rate, width and movement lanes match (a
+// lane's +0 and -0 give the same increment).
 void TavoVoice::updateControl (int i, const TavoState& state, float sr, const WaveBank& bank) noexcept
 {
     pitch = glide.step (pitch, targetPitch, state.portamento, sr);
@@ -328,30 +366,34 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr, const Wa
     else if (vibFade < 1.0f)
         vibFade = std::min (vibFade + (float) controlPeriod / (vibratoFadeSeconds * sr), 1.0f);
 
-    const float played = pitch + state.octave + state.bend + state.vibrato.at (i) * vibFade;
-    const float f = pitchHz (played);
+    const float played = pitch + state.octave + state.bend + scaledAt (state.vibrato, i, vibFade);
+    if (played != hzPitch)
+    {
+        hz = pitchHz (played);
+        hzPitch = played;
+    }
+    const float f = hz;
 
-    // The eight increments as two registers of four lanes, each lane the
-    // scalar form's operations; the movement lanes are gathered straight
-    // into registers, and only when a lane is outside [0, 1) are the lanes
-    // wrapped one by one.
     const float depth = 0.1f * state.detuneAmt;
     const auto movement = [&] (int j) noexcept {
         const int lfo = movementLfoOf[j];
         return lfo < 0 ? 0.0f : depth * state.movementLfo[(size_t) lfo].at (i);
     };
-    const Quad moves[2] = { Quad { movement (0), movement (1), movement (2), movement (3) },
-                            Quad { movement (4), movement (5), movement (6), movement (7) } };
-    for (int h = 0; h < 2; ++h)
+    Quad moves[2] {};
+    if (moving (state.movementLfo, depth))
     {
-        const Quad coef = loadQuad (detuneCoef + 4 * h);
-        const Quad spread = coef * (state.detuneWidth + moves[h]);
-        Quad increment = f * (1.0f + 0.1f * spread) / sr;
-        const QuadInts inside = (increment >= 0.0f) & (increment < 1.0f);
-        if (! allLanes (inside))
-            for (int j = 0; j < 4; ++j)
-                increment[j] = wrappedIncrement (increment[j]);
-        storeQuad (increments + 4 * h, increment);
+        moves[0] = Quad { movement (0), movement (1), movement (2), movement (3) };
+        moves[1] = Quad { movement (4), movement (5), movement (6), movement (7) };
+    }
+    const QuadInts sameMoves = (moves[0] == loadQuad (incrementsMoves)) & (moves[1] == loadQuad (incrementsMoves + 4));
+    if (f != incrementsHz || sr != incrementsRate || state.detuneWidth != incrementsWidth || ! allLanes (sameMoves))
+    {
+        updateIncrements (f, sr, state.detuneWidth, moves);
+        incrementsHz = f;
+        incrementsRate = sr;
+        incrementsWidth = state.detuneWidth;
+        storeQuad (incrementsMoves, moves[0]);
+        storeQuad (incrementsMoves + 4, moves[1]);
     }
 
     if (f != levelHz || sr != levelRate)

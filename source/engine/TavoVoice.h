@@ -47,8 +47,15 @@ struct TavoVoice
     Svf formantFilter2;
     Svf formantFilter3;
     KeptGlide glide;
-    // The inputs of the last level choice and filter tunings: a control tick
-    // whose inputs match keeps the results (NaN: none yet).
+    // The inputs of the last frequency, increments, level choice and filter
+    // tunings: a control tick whose inputs match keeps the results (NaN: none
+    // yet).
+    float hzPitch = std::numeric_limits<float>::quiet_NaN();
+    float hz = 0.0f;
+    float incrementsHz = std::numeric_limits<float>::quiet_NaN();
+    float incrementsRate = 0.0f;
+    float incrementsWidth = 0.0f;
+    alignas (16) float incrementsMoves[8] {};
     float levelHz = std::numeric_limits<float>::quiet_NaN();
     float levelRate = 0.0f;
     int32_t level = 0;
@@ -117,6 +124,7 @@ struct TavoVoice
 
 private:
     void updateControl (int i, const TavoState& state, float sampleRate, const WaveBank& bank) noexcept;
+    void updateIncrements (float f, float sampleRate, float width, const Quad (&moves)[2]) noexcept;
     template <typename Oscillators>
     int stretchWith (float* samples, float* levels, int length, const float* noise, float amount,
                      float* noiseOut) noexcept;

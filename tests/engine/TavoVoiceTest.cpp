@@ -741,6 +741,14 @@ TEST_F (TavoVoiceTest, KeptTuningsFollowChangedSettingsBetweenBlocks)
         { "formant wave", 1, [] (TavoState& s) { s.wave = 2; } },
         { "sample rate", 2, [] (TavoState& s) { s.sampleRate = 96000.0; } },
         { "rate, then formants", 1, [] (TavoState& s) { s.sampleRate = 44100.0; s.wave = 2; } },
+        { "detune width", 1, [] (TavoState& s) { s.detuneWidth = 4.0f; } },
+        { "movement", 1,
+          [] (TavoState& s) {
+              s.detuneAmt = 4.0f;
+              for (auto& lfo : s.movementLfo)
+                  lfo.amplitude = 0.5f;
+          } },
+        { "movement depth alone", 1, [] (TavoState& s) { s.detuneAmt = 4.0f; } },
     };
     for (const auto& c : cases)
     {
