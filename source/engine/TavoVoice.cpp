@@ -140,7 +140,10 @@ struct FormantLanes
 // interpolated across the lanes (when crossfaded, both levels of the level
 // pair, each lane's four samples in one load, and blended): in two
 // registers of four lanes, or where AVX2 runs in one of eight, with the
-// same operations per lane.
+// same operations per lane. A phase wraps where its step less a cycle is
+// not negative: that difference's sign bit chooses, with no comparison (a
+// step is below two cycles, so the difference is exact, and +0 at a whole
+// cycle).
 struct OscillatorQuads
 {
     Quad phase[2], increment[2];
@@ -164,7 +167,8 @@ struct OscillatorQuads
             const Quad frac = x - toFloats (index);
 
             const Quad stepped = x + increment[h];
-            phase[h] = stepped >= cycle ? stepped - cycle : stepped;
+            const Quad wrapped = stepped - cycle;
+            phase[h] = (QuadInts) wrapped < 0 ? stepped : wrapped;
 
             alignas (16) uint32_t offsets[4];
             storeLanes (index, offsets);
@@ -225,7 +229,8 @@ struct OscillatorOctet
         splitLanes (x, offsets, frac);
 
         const Octet stepped = x + increment;
-        phase = stepped >= cycle ? stepped - cycle : stepped;
+        const Octet wrapped = stepped - cycle;
+        phase = (OctetInts) wrapped < 0 ? stepped : wrapped;
 
         Octet s;
         if constexpr (crossfaded)
@@ -303,8 +308,8 @@ void TavoVoice::start (int newNote, float velocity, const TavoState& state, floa
 // The block runs in stretches that end at control ticks; each stretch is
 // rendered in passes over its samples: oscillators, noise filters and
 // envelope in one loop (the recursions' latency hides behind the
-// oscillators' table reads), formants, the noise added, then level and gain
-// into the output.
+// oscillators' table reads), formants, then the noise added and level and
+// gain into the output.
 DULO_AVX2_CLONES void TavoVoice::render (float* out, int start, int count, const TavoState& state) noexcept
 {
     const float sr = (float) state.sampleRate;
@@ -327,10 +332,9 @@ DULO_AVX2_CLONES void TavoVoice::render (float* out, int start, int count, const
         const int ticks = stretch (voice, levels, length, noisy ? state.noise + i : nullptr, noiseAmount, noise);
         if (formantPath)
             formants (voice, length);
-        if (noisy)
-            for (int n = 0; n < length; ++n)
-                voice[n] += noise[n];
-        if (! applyLevel (out + i, voice, levels, ticks))
+        const bool sounding = noisy ? applyLevel<true> (out + i, voice, noise, levels, ticks)
+                                    : applyLevel<false> (out + i, voice, noise, levels, ticks);
+        if (! sounding)
             return;
         i += length;
     }
@@ -505,23 +509,31 @@ void TavoVoice::formants (float* samples, int length) noexcept
     lanes.store (formantFilter3, 2);
 }
 
-// Adds the first `ticks` samples at their envelope levels and the gain into
-// the output; false, with `active` cleared, once the envelope has ended (on
-// the last of them). The gain slews sample by sample until it settles.
-bool TavoVoice::applyLevel (float* out, const float* samples, const float* levels, int ticks) noexcept
+// Adds the first `ticks` samples (with the noise added to each, when
+// noisy) at their envelope levels and the gain into the output; false, with
+// `active` cleared, once the envelope has ended (on the last of them). The
+// gain slews sample by sample until it settles.
+template <bool noisy>
+bool TavoVoice::applyLevel (float* out, const float* samples, const float* noise, const float* levels, int ticks) noexcept
 {
+    const auto sample = [samples, noise] (int n) noexcept {
+        if constexpr (noisy)
+            return samples[n] + noise[n];
+        else
+            return samples[n];
+    };
     if (gainStep == 0.0f)
     {
         const float g = gain;
         for (int n = 0; n < ticks; ++n)
-            out[n] += samples[n] * levels[n] * g;
+            out[n] += sample (n) * levels[n] * g;
     }
     else
     {
         for (int n = 0; n < ticks; ++n)
         {
             slewGain();
-            out[n] += samples[n] * levels[n] * gain;
+            out[n] += sample (n) * levels[n] * gain;
         }
     }
 

@@ -130,7 +130,8 @@ private:
                      float* noiseOut) noexcept;
     template <typename Oscillators, bool crossfaded, bool noisy>
     int runStretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut) noexcept;
-    bool applyLevel (float* out, const float* samples, const float* levels, int ticks) noexcept;
+    template <bool noisy>
+    bool applyLevel (float* out, const float* samples, const float* noise, const float* levels, int ticks) noexcept;
     void slewGain() noexcept;
 };
 } // namespace Dulo
