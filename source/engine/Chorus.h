@@ -2,6 +2,7 @@
 
 #include "ChainSleep.h"
 #include "DelayTap.h"
+#include "LibrarySine.h"
 #include "PhaseJump.h"
 #include "PhaseRamp.h"
 #include "Pitch.h"
@@ -72,14 +73,12 @@ struct Chorus
 
         // The sweeps go first into the tap outputs, so that the line's pass
         // calls no library sine: the slow phases as ramps (PhaseRamp), then
-        // their sines in place. Then each sweep becomes its tap's delay.
+        // their sines in place (the library's, in lanes where LibrarySine.h
+        // has them). Then each sweep becomes its tap's delay.
         phase1 = ramp1.write (tap1, phase1, inc1, n);
         phase2 = ramp2.write (tap2, phase2, inc2, n);
-        for (int i = 0; i < n; ++i)
-        {
-            tap1[i] = lfo (tap1[i]);
-            tap2[i] = lfo (tap2[i]);
-        }
+        lfo (tap1, n);
+        lfo (tap2, n);
 
         const float depth = settings.depth;
         const auto delays = [ms, depth, maxDelay] (float* x, float base, int count) {
@@ -191,9 +190,14 @@ struct Chorus
 private:
     float increment (float octave) const noexcept { return pitchHz (octave) / (float) sampleRate; }
 
-    static float lfo (float phase) noexcept
+    // n phases replaced by their LFO values, 0.5 + 0.5 sin (6.2831855 phase).
+    static void lfo (float* x, int n) noexcept
     {
-        return 0.5f + 0.5f * std::sin (6.2831855f * phase);
+        for (int i = 0; i < n; ++i)
+            x[i] = 6.2831855f * x[i];
+        librarySines (x, n);
+        for (int i = 0; i < n; ++i)
+            x[i] = 0.5f + 0.5f * x[i];
     }
 
     // std::min (x, limit) in lanes: the limit where it is below x.
