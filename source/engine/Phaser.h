@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChainSleep.h"
+#include "LibrarySine.h"
 #include "PhaseJump.h"
 #include "PhaseRamp.h"
 #include "Pitch.h"
@@ -68,17 +69,21 @@ struct Phaser
     // Each stretch's coefficients over a run of numSamples, taken at its
     // first sample, with the LFO moved on over the run (its phases as a
     // PhaseRamp, whose steps do not wait on each other); coef keeps the last.
+    // The run's sines go first, all at once (librarySines, in lanes where
+    // the library's sine has them), then each stretch's coefficients.
     void sweepRun (float (&runCoef)[runStretches][4], int numSamples, float increment, float width,
                    float modAmount) noexcept
     {
         float phases[runLength];
         const float after = ramp.write (phases, phase, increment, numSamples);
-        for (int start = 0, j = 0; start < numSamples; start += controlPeriod, ++j)
-        {
-            phase = phases[start];
-            updateCoefficients (width, modAmount);
-            std::copy (std::begin (coef), std::end (coef), runCoef[j]);
-        }
+        const int stretches = (numSamples + controlPeriod - 1) / controlPeriod;
+        float sines[runStretches];
+        for (int j = 0; j < stretches; ++j)
+            sines[j] = lfoAngle * phases[j * controlPeriod];
+        librarySines (sines, stretches);
+        for (int j = 0; j < stretches; ++j)
+            coefficients (sines[j], width, modAmount, runCoef[j]);
+        std::copy (std::begin (runCoef[stretches - 1]), std::end (runCoef[stretches - 1]), coef);
         phase = after;
     }
 
@@ -94,21 +99,29 @@ struct Phaser
         std::copy (std::begin (s), std::end (s), state);
     }
 
-    // The break frequencies for the current LFO phase.
+    // The coefficients for the current LFO phase.
     void updateCoefficients (float width, float modAmount) noexcept
+    {
+        coefficients (std::sin (lfoAngle * phase), width, modAmount, coef);
+    }
+
+    // The coefficients where the LFO's sine is sine.
+    void coefficients (float sine, float width, float modAmount, float (&c)[4]) const noexcept
     {
         constexpr float pi = 3.1415927f;
         const auto rate = (float) sampleRate;
-        const float sweep = (5.0f * std::sin (2.0f * pi * phase) + 5.0f) * modAmount * 0.1f;
+        const float sweep = (5.0f * sine + 5.0f) * modAmount * 0.1f;
 
         for (int k = 0; k < 4; ++k)
         {
             const float hz = pitchHz (sweep + (float) k * width);
             const float cutoff = hz < 20.0f ? 20.0f : std::min (hz, 0.45f * rate);
             const float t = std::tan (pi * cutoff / rate);
-            coef[k] = (t - 1.0f) / (t + 1.0f);
+            c[k] = (t - 1.0f) / (t + 1.0f);
         }
     }
+
+    static constexpr float lfoAngle = 6.2831855f; // 2 pi as a float, the LFO's angle per cycle
 
     float increment (float rate) const noexcept { return pitchHz (rate) / (float) sampleRate; }
 
