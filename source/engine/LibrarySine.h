@@ -82,21 +82,32 @@ __attribute__ ((target ("avx2,fma"), noinline)) inline void sinesInPlace (float*
 } // namespace LibrarySine
 #endif
 
-// Whether the lanes give std::sin's values on this machine, asked once:
-// x86-64, glibc from 2.27, FMA and AVX2, and the library's own answer for
-// 0x1.ab6152p+5, which its FMA build rounds to -0x1.fa1152p-7 and its plain
-// build to -0x1.fa115p-7 (one of the six floats below 120 where they part),
-// so that a library told to leave FMA alone (GLIBC_TUNABLES) is followed.
+#ifdef DULO_LIBRARY_SINE_LANES
+namespace LibrarySine
+{
+// Whether the lanes give std::sin's values on this machine: x86-64, glibc
+// from 2.27, FMA and AVX2, and the library's own answer for 0x1.ab6152p+5,
+// which its FMA build rounds to -0x1.fa1152p-7 and its plain build to
+// -0x1.fa115p-7 (one of the six floats below 120 where they part), so that
+// a library told to leave FMA alone (GLIBC_TUNABLES) is followed.
+inline bool probe() noexcept
+{
+    __builtin_cpu_init(); // this may run before the run-time's own constructors
+    if (glibcMinorVersion() < 27 || ! __builtin_cpu_supports ("fma") || ! __builtin_cpu_supports ("avx2"))
+        return false;
+    volatile float witness = 0x1.ab6152p+5f; // asked at run time, not folded by the compiler
+    return std::sin ((float) witness) == -0x1.fa1152p-7f;
+}
+
+// Asked once, as the program or plug-in loads, so no audio thread waits on it.
+inline const bool lanesRun = probe();
+} // namespace LibrarySine
+#endif
+
 inline bool librarySineLanesRun() noexcept
 {
 #ifdef DULO_LIBRARY_SINE_LANES
-    static const bool run = [] {
-        if (glibcMinorVersion() < 27 || ! __builtin_cpu_supports ("fma") || ! __builtin_cpu_supports ("avx2"))
-            return false;
-        volatile float witness = 0x1.ab6152p+5f; // asked at run time, not folded by the compiler
-        return std::sin ((float) witness) == -0x1.fa1152p-7f;
-    }();
-    return run;
+    return LibrarySine::lanesRun;
 #else
     return false;
 #endif

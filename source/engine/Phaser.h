@@ -99,12 +99,6 @@ struct Phaser
         std::copy (std::begin (s), std::end (s), state);
     }
 
-    // The coefficients for the current LFO phase.
-    void updateCoefficients (float width, float modAmount) noexcept
-    {
-        coefficients (std::sin (lfoAngle * phase), width, modAmount, coef);
-    }
-
     // The coefficients where the LFO's sine is sine.
     void coefficients (float sine, float width, float modAmount, float (&c)[4]) const noexcept
     {

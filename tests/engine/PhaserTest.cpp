@@ -216,7 +216,7 @@ TEST (Phaser, AllpassChainKeepsTheEnergyOfNoise)
         SCOPED_TRACE ("width " + std::to_string (width));
         Phaser p;
         p.prepare (48000.0);
-        p.updateCoefficients ((float) width, 0.0f);
+        Dulo::Reference::updateCoefficients (p, (float) width, 0.0f);
 
         const auto in = whiteNoise (1 << 18, 7);
         std::vector<float> out (in.size());

@@ -4,6 +4,7 @@
 #include "engine/Phaser.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Dulo::Reference
 {
@@ -12,6 +13,13 @@ namespace Dulo::Reference
 inline float allpassChain (Phaser& phaser, float x) noexcept
 {
     return Phaser::allpassStages (phaser.coef, phaser.state, x);
+}
+
+// The coefficients for the phaser's current LFO phase, its sine the
+// library's own.
+inline void updateCoefficients (Phaser& phaser, float width, float modAmount) noexcept
+{
+    phaser.coefficients (std::sin (Phaser::lfoAngle * phaser.phase), width, modAmount, phaser.coef);
 }
 
 // Phaser::process a stretch at a time: the coefficients taken on the
@@ -24,7 +32,7 @@ inline void processPhaser (Phaser& phaser, float* samples, int numSamples, float
     const float wet = 0.1f * amount;
     for (int start = 0; start < numSamples; start += controlPeriod)
     {
-        phaser.updateCoefficients (width, modAmount);
+        updateCoefficients (phaser, width, modAmount);
         for (int i = start; i < std::min (start + controlPeriod, numSamples); ++i)
         {
             advancePhase (phaser.phase, step);
