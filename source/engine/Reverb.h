@@ -393,6 +393,15 @@ private:
         }
     }
 
+    // An Octet's halves stored apart; the high half is copied from the
+    // register's bytes, which AVX2 does in one extract to memory (a Quad
+    // shuffled out of it costs a permute more).
+    static void storeHalves (float* low, float* high, const Octet& q) noexcept
+    {
+        storeQuad (low, lowHalf (q));
+        std::memcpy (high, reinterpret_cast<const float*> (&q) + 4, sizeof (Quad));
+    }
+
     // The combs' damping and feedback in every lane.
     struct Feedback
     {
@@ -420,7 +429,10 @@ private:
             int d;
 
             Quad readComb (int c, int j) const noexcept { return loadQuad (lines.combs[c][j] + d); }
-            void writeComb (int c, int j, Quad q) const noexcept { storeQuad (lines.combs[c][j] + d, q); }
+            void writeCombs (int j, const Octet& q) const noexcept
+            {
+                storeHalves (lines.combs[0][j] + d, lines.combs[1][j] + d, q);
+            }
         };
 
         At at (int d) const noexcept { return { *this, d }; }
@@ -455,6 +467,12 @@ private:
                 line[i] = q[k];
         }
 
+        void writeCombs (int j, Octet q) const noexcept
+        {
+            writeComb (0, j, lowHalf (q));
+            writeComb (1, j, highHalf (q));
+        }
+
         int next (int c, int j, int i) const noexcept { return i + 1 == r.combSize[combOf (c, j)] ? 0 : i + 1; }
     };
 
@@ -463,7 +481,11 @@ private:
     // the left channel in its low half and the same four of the right in
     // its high half. The lanes past count are read as 0 and not written to
     // the lines (t is a multiple of four, so the sums' four lanes stay
-    // within the stretch's arrays).
+    // within the stretch's arrays). The sum starts at the first comb, not at
+    // 0 + it: no line holds -0 ((x + 0.1) - 0.1 never is). The dampers step
+    // through the block first, then the lines' new values are made from
+    // them: the dampers' loop bounds the block, and its additions then come
+    // first in line rather than queued behind the new values'.
     template <typename Lines>
     static void runBlock (Stretch& s, int t, int count, const Lines& lines, const Feedback& loop, Octet (&last)[2]) noexcept
     {
@@ -471,32 +493,34 @@ private:
         for (int j = 0; j < numCombs; ++j)
             v[j] = joinQuads (lines.readComb (0, j), lines.readComb (1, j));
 
-        Octet sum {};
-        for (int j = 0; j < numCombs; ++j)
+        Octet sum = v[0];
+        for (int j = 1; j < numCombs; ++j)
             sum = sum + v[j];
-        storeQuad (s.out[0] + t, lowHalf (sum));
-        storeQuad (s.out[1] + t, highHalf (sum));
+        storeHalves (s.out[0] + t, s.out[1] + t, sum);
 
-        for (int g = 0; g < 2; ++g)
+        transposeHalves (v[0], v[1], v[2], v[3]);
+        transposeHalves (v[4], v[5], v[6], v[7]);
+        for (int k = 0; k < count; ++k)
         {
-            Octet* quad = v + 4 * g;
-            transposeHalves (quad[0], quad[1], quad[2], quad[3]);
-            for (int k = 0; k < count; ++k)
+            for (int g = 0; g < 2; ++g)
             {
-                // Every lane the input as one broadcast load (splatLanes
-                // costs a shuffle more here).
-                const float x = s.input[t + k];
-                const Octet input { x, x, x, x, x, x, x, x };
-                last[g] = undenormalise (quad[k] * loop.undamped + last[g] * loop.damp);
-                quad[k] = undenormalise (input + last[g] * loop.gainBack);
-            }
-            transposeHalves (quad[0], quad[1], quad[2], quad[3]);
-            for (int k = 0; k < 4; ++k)
-            {
-                lines.writeComb (0, 4 * g + k, lowHalf (quad[k]));
-                lines.writeComb (1, 4 * g + k, highHalf (quad[k]));
+                last[g] = undenormalise (v[4 * g + k] * loop.undamped + last[g] * loop.damp);
+                v[4 * g + k] = last[g];
             }
         }
+        for (int k = 0; k < count; ++k)
+        {
+            // Every lane the input as one broadcast load (splatLanes costs a
+            // shuffle more here).
+            const float x = s.input[t + k];
+            const Octet input { x, x, x, x, x, x, x, x };
+            for (int g = 0; g < 2; ++g)
+                v[4 * g + k] = undenormalise (input + v[4 * g + k] * loop.gainBack);
+        }
+        transposeHalves (v[0], v[1], v[2], v[3]);
+        transposeHalves (v[4], v[5], v[6], v[7]);
+        for (int j = 0; j < numCombs; ++j)
+            lines.writeCombs (j, v[j]);
     }
 
     // A channel's combs' positions or sizes, as the lanes of one register.
