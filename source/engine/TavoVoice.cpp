@@ -516,7 +516,7 @@ void TavoVoice::formants (float* samples, int length) noexcept
 template <bool noisy>
 bool TavoVoice::applyLevel (float* out, const float* samples, const float* noise, const float* levels, int ticks) noexcept
 {
-    const auto sample = [samples, noise] (int n) noexcept {
+    const auto sample = [=] (int n) noexcept {
         if constexpr (noisy)
             return samples[n] + noise[n];
         else
