@@ -11,8 +11,8 @@ namespace Dulo
 // The minor version of the GNU C library the program runs on (36 for
 // 2.36), as the loaded library reports it, which may differ from the one
 // it was built against; -1 for another C library or another major version.
-// The library-exact lane forms (LibrarySine.h, LibraryTan.h) ask it, since
-// each of them matches one range of the library's versions.
+// The library-exact lane form of the sine (LibrarySine.h) asks it, since
+// it matches one range of the library's versions.
 inline int glibcMinorVersion() noexcept
 {
 #ifdef __GLIBC__
