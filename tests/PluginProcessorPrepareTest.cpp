@@ -152,7 +152,7 @@ TEST (DuloProcessorPrepare, SizesEveryLineForTheSampleRate)
     const struct
     {
         double sampleRate;
-        size_t stringLine, grain, grainBuffer, echoLine, chorusLine;
+        size_t stringLine, grain, grainLine, echoLine, chorusLine;
     } cases[] = {
         { 44100.0, 8828, 2646, 5296, 97024, 8824 },
         { 48000.0, 9608, 2880, 5764, 105604, 9604 },
@@ -165,7 +165,7 @@ TEST (DuloProcessorPrepare, SizesEveryLineForTheSampleRate)
         auto& p = h.processor;
         EXPECT_EQ (c.stringLine, inside (p).pluck.part.voices[5].stringLine.size()) << c.sampleRate;
         EXPECT_EQ ((int) c.grain, inside (p).ensemble.latticeB[5].grainLength) << c.sampleRate;
-        EXPECT_EQ (c.grainBuffer, inside (p).ensemble.latticeA[0].buffer.size()) << c.sampleRate;
+        EXPECT_EQ (c.grainLine, (size_t) inside (p).ensemble.latticeA[0].lineSize()) << c.sampleRate;
         EXPECT_EQ (c.echoLine, inside (p).echo.line.size()) << c.sampleRate;
         EXPECT_EQ (c.chorusLine, inside (p).chorus.line.size()) << c.sampleRate;
     }

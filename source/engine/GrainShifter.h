@@ -22,9 +22,14 @@ namespace Dulo
 // weight, half a cycle on, is 1 minus the first one's. The phase moves by
 // (1 - ratio) / grainLength per sample, so each tap reads the line ratio
 // times faster than it is written and wraps while its window is at 0.
-// GrainLanes steps four of them.
+// The buffer holds the line and, past its end, a copy of its first two
+// samples, so the neighbours of the line's last sample or of its size are
+// read on without wrapping. GrainLanes steps four of them.
 struct GrainShifter
 {
+    // The copies of the line's first samples past its end.
+    static constexpr int32_t mirrored = 2;
+
     std::vector<float> buffer;
     int32_t writeIndex = 0;
     int32_t grainLength = 1;
@@ -35,10 +40,13 @@ struct GrainShifter
     void prepare (double sampleRate, float startPhase)
     {
         grainLength = std::max ((int32_t) (0.06 * sampleRate), (int32_t) 64);
-        buffer.assign ((size_t) (2 * grainLength + 4), 0.0f);
+        buffer.assign ((size_t) (2 * grainLength + 4 + mirrored), 0.0f);
         writeIndex = 0;
         phase = startPhase;
     }
+
+    // The circular line's size, the buffer less the copies past its end.
+    int32_t lineSize() const noexcept { return (int32_t) buffer.size() - mirrored; }
 
     // The window phase's step per sample for a pitch ratio.
     float phaseStep (float ratio) const noexcept { return (1.0f - ratio) / (float) grainLength; }
@@ -48,7 +56,7 @@ struct GrainShifter
     void rest (int numSamples, float ratio) noexcept
     {
         phase = PhaseJump::advance (phase, phaseStep (ratio), numSamples);
-        writeIndex = positionAfter (writeIndex, numSamples, buffer.size());
+        writeIndex = positionAfter (writeIndex, numSamples, (size_t) lineSize());
     }
 };
 
@@ -62,11 +70,11 @@ struct GrainShifter
 // one sample at a time), then the chunk's inputs written into the lines
 // (no read of the chunk reaches back to a place a later write of it
 // overwrites), then the reads, each neighbour pair as one load (in the AVX2
-// build two samples' reads and crossfades together in eight lanes); the
-// few samples where some pair wraps past the line's end are read again
-// pair by pair; a chunk whose write positions all lie past the farthest
-// reach back, and before the line's end, has no read that wraps, and its
-// taps are located without looking. Stages in series locate their chunks
+// build two samples' reads and crossfades together in eight lanes), each
+// pair in the buffer as it stands, the line's first samples copied past its
+// end; a chunk whose write positions all lie past the farthest reach back
+// has no read that wraps below 0, and its taps are located without looking.
+// Stages in series locate their chunks
 // together. The phases and the write position live here from construction
 // until store().
 struct GrainLanes
@@ -75,12 +83,11 @@ struct GrainLanes
     GrainLanes (const std::array<GrainShifter*, 4>& shiftersToRun, const std::array<float, 4>& ratios) noexcept
         : shifters (shiftersToRun),
           writeIndex (shiftersToRun[0]->writeIndex),
-          size ((int32_t) shiftersToRun[0]->buffer.size()),
+          size (shiftersToRun[0]->lineSize()),
           chunkLength (std::clamp (size - shiftersToRun[0]->grainLength - 2, 1, maxChunk)),
           reach (shiftersToRun[0]->grainLength + 1),
           len ((float) shiftersToRun[0]->grainLength),
-          lineSizes (splatLanes<Octet> ((float) size)),
-          beforeLast (OctetInts {} + (size - 2))
+          lineSizes (splatLanes<Octet> ((float) size))
     {
         for (size_t k = 0; k < 4; ++k)
         {
@@ -146,7 +153,8 @@ private:
     // One sample's taps (Quad lanes) or two samples' (Octet lanes, the later
     // sample in the high half): the first one's window weight, and per tap
     // the whole part of its read position (the line's size where that
-    // rounded up to it) and the fraction towards the next sample.
+    // rounded up to it, its copy of the first sample) and the fraction
+    // towards the next sample.
     template <typename Lanes>
     struct Taps
     {
@@ -155,22 +163,11 @@ private:
         Ints whole1, whole2;
     };
 
-    // A sample where some pair wraps past the line's end, its whole parts.
-    struct Wrap
-    {
-        int n;
-        QuadInts whole1, whole2;
-    };
-
-    // A chunk's taps, each whole part lowered by two where its pair wraps,
-    // a sample's values at its index in each array, and the samples where
-    // some pair does.
+    // A chunk's taps, a sample's values at its index in each array.
     struct Chunk
     {
         std::array<Quad, (size_t) maxChunk> window, fraction1, fraction2;
         std::array<QuadInts, (size_t) maxChunk> whole1, whole2;
-        std::array<Wrap, (size_t) maxChunk> wraps;
-        int numWraps = 0;
 
         // Sample n's taps, or n's and n + 1's.
         template <typename Lanes>
@@ -198,20 +195,6 @@ private:
             std::memcpy (&taps.whole2, &whole2[i], sizeof (Lanes));
             return taps;
         }
-
-        // Lists sample n where some lane of `wraps` is set; of Octet lanes,
-        // n and n + 1 by their halves.
-        void listWraps (int n, QuadInts wraps, QuadInts whole1, QuadInts whole2) noexcept
-        {
-            if (anyLane (wraps))
-                this->wraps[(size_t) numWraps++] = { n, whole1, whole2 };
-        }
-
-        void listWraps (int n, OctetInts wraps, OctetInts whole1, OctetInts whole2) noexcept
-        {
-            listWraps (n, lowQuad (wraps), lowQuad (whole1), lowQuad (whole2));
-            listWraps (n + 1, highQuad (wraps), highQuad (whole1), highQuad (whole2));
-        }
     };
 
     std::array<GrainShifter*, 4> shifters;
@@ -225,9 +208,8 @@ private:
     // The farthest a read reaches back.
     int32_t reach;
     float len;
-    // Every lane the line's size, and the index before its last sample.
+    // Every lane the line's size.
     Octet lineSizes;
-    OctetInts beforeLast;
     Quad phase {}, step {};
 
     // p + step wrapped into range: -1 added where it reached 1, 1 where it
@@ -284,25 +266,11 @@ private:
         return whole;
     }
 
-    // Neighbour pairs at whole parts below the line's last sample: each pair
-    // one 64-bit load, regrouped into the earlier and the later samples.
+    // Neighbour pairs at whole parts up to the line's size: each pair one
+    // 64-bit load, regrouped into the earlier and the later samples.
     NeighbourLanes readAdjacent (const QuadInts& whole) const noexcept
     {
         return loadNeighbours (lines[0] + whole[0], lines[1] + whole[1], lines[2] + whole[2], lines[3] + whole[3]);
-    }
-
-    // Neighbour pairs at any whole part: the size wraps to 0, and the later
-    // neighbour of the line's last sample is its first.
-    NeighbourLanes readWrapping (QuadInts whole) const noexcept
-    {
-        NeighbourLanes pairs;
-        for (int k = 0; k < 4; ++k)
-        {
-            const int32_t i0 = whole[k] >= size ? whole[k] - size : whole[k];
-            pairs.first[k] = lines[(size_t) k][i0];
-            pairs.second[k] = lines[(size_t) k][i0 + 1 == size ? 0 : i0 + 1];
-        }
-        return pairs;
     }
 
     // Each tap interpolated between its pair (the earlier neighbours first1
@@ -339,12 +307,16 @@ private:
     }
 
     // Lanes 0 and 1 take a[n], lanes 2 and 3 b[n], at the write position
-    // onwards, wrapping at the line's end.
+    // onwards, wrapping at the line's end; the copies past the end follow
+    // the line's first samples.
     void write (const float* a, const float* b, int count) noexcept
     {
         const int first = std::min (count, size - writeIndex);
         copyInto (writeIndex, a, b, first);
         copyInto (0, a + first, b + first, count - first);
+        if (writeIndex < GrainShifter::mirrored || first < count)
+            for (float* line : lines)
+                std::copy (line, line + GrainShifter::mirrored, line + size);
     }
 
     void copyInto (int32_t at, const float* a, const float* b, int count) noexcept
@@ -365,12 +337,11 @@ private:
 
     // Whether the next count write positions all lie past the farthest
     // reach, grainLength + 1, and before the line's end: a read p * len + 1
-    // (p at most 1) behind any of them is then at least 1 and below its
-    // write position, never below 0 nor a pair past the line's last sample.
+    // (p at most 1) behind any of them is then at least 1, never below 0.
     bool clearOfEnds (int count) const noexcept { return writeIndex > reach && writeIndex + count <= size; }
 
-    // Every stage's taps over the chunk, advancing the phases; the wraps
-    // looked for only where some stage's chunk is not clear of the ends.
+    // Every stage's taps over the chunk, advancing the phases; the reads
+    // wrapped below 0 only where some stage's chunk is not clear of the ends.
     template <size_t numStages>
     static void locateChunks (const std::array<GrainLanes*, numStages>& stages, std::array<Chunk, numStages>& chunks,
                               int count, bool inPairs) noexcept
@@ -408,7 +379,7 @@ private:
     template <bool nearEnds>
     void locateSample (Chunk& chunk, int n, Cursor& cursor) const noexcept
     {
-        place<nearEnds> (chunk, n, locate<nearEnds> (cursor.p, cursor.position));
+        chunk.put (n, locate<nearEnds> (cursor.p, cursor.position));
         moveOn (cursor);
     }
 
@@ -418,8 +389,7 @@ private:
     {
         const Cursor first = cursor;
         moveOn (cursor);
-        place<nearEnds> (chunk, n,
-                         locate<nearEnds> (joinQuads (first.p, cursor.p), joinQuads (first.position, cursor.position)));
+        chunk.put (n, locate<nearEnds> (joinQuads (first.p, cursor.p), joinQuads (first.position, cursor.position)));
         moveOn (cursor);
     }
 
@@ -434,32 +404,9 @@ private:
         }
     }
 
-    // Puts taps into the chunk at sample n; where a pair wraps (its whole
-    // part the line's last sample or its size, looked for only nearEnds)
-    // the sample is listed and the whole part lowered by two, so a plain
-    // pair load stays in the line.
-    template <bool nearEnds, typename Lanes>
-    void place (Chunk& chunk, int n, Taps<Lanes> taps) const noexcept
-    {
-        if constexpr (nearEnds)
-        {
-            using Ints = typename Taps<Lanes>::Ints;
-            const Ints last = leading<Ints> (beforeLast);
-            const Ints wraps1 = taps.whole1 > last;
-            const Ints wraps2 = taps.whole2 > last;
-            if (anyLane (wraps1 | wraps2))
-                chunk.listWraps (n, wraps1 | wraps2, taps.whole1, taps.whole2);
-
-            taps.whole1 = taps.whole1 - (wraps1 & 2);
-            taps.whole2 = taps.whole2 - (wraps2 & 2);
-        }
-        chunk.put (n, taps);
-    }
-
-    // The chunk's reads and crossfades, every sample as if no pair wrapped
-    // (inPairs: two samples at a time in eight lanes, as far as they go),
-    // then the listed samples again with their true pairs.
-    void readChunk (Chunk& chunk, float* outA, float* outB, int count, bool inPairs) const noexcept
+    // The chunk's reads and crossfades (inPairs: two samples at a time in
+    // eight lanes, as far as they go).
+    void readChunk (const Chunk& chunk, float* outA, float* outB, int count, bool inPairs) const noexcept
     {
         int n = 0;
         for (; inPairs && n + 2 <= count; n += 2)
@@ -470,13 +417,6 @@ private:
         {
             const auto taps = chunk.at<Quad> (n);
             emit (mix (taps, readAdjacent (taps.whole1), readAdjacent (taps.whole2)), outA + n, outB + n);
-        }
-
-        for (int i = 0; i < chunk.numWraps; ++i)
-        {
-            const auto& wrap = chunk.wraps[(size_t) i];
-            const auto taps = chunk.at<Quad> (wrap.n);
-            emit (mix (taps, readWrapping (wrap.whole1), readWrapping (wrap.whole2)), outA + wrap.n, outB + wrap.n);
         }
     }
 

@@ -61,7 +61,7 @@ struct ScalarShifter
 
     float process (float x, float ratio)
     {
-        const auto size = (int32_t) s.buffer.size();
+        const auto size = s.lineSize();
         const auto len = (float) s.grainLength;
         s.buffer[(size_t) s.writeIndex] = x;
 
@@ -146,7 +146,8 @@ TEST (GrainShifter, PrepareSizesTheGrainAndTheLineFromTheSampleRate)
         double sampleRate;
         int grain, size;
     };
-    // Grain = 6 % of the rate truncated, at least 64; line = 2 grains + 4.
+    // Grain = 6 % of the rate truncated, at least 64; line = 2 grains + 4,
+    // the buffer the line and the copies of its first samples past its end.
     const Case cases[] = {
         { 44100.0, 2646, 5296 },
         { 48000.0, 2880, 5764 },
@@ -167,7 +168,8 @@ TEST (GrainShifter, PrepareSizesTheGrainAndTheLineFromTheSampleRate)
         s.prepare (c.sampleRate, 0.25f);
 
         EXPECT_EQ (c.grain, s.grainLength);
-        ASSERT_EQ ((size_t) c.size, s.buffer.size());
+        ASSERT_EQ (c.size, s.lineSize());
+        ASSERT_EQ ((size_t) (c.size + GrainShifter::mirrored), s.buffer.size());
         EXPECT_EQ (0, s.writeIndex);
         EXPECT_EQ (0.25f, s.phase);
         EXPECT_TRUE (std::all_of (s.buffer.begin(), s.buffer.end(), [] (float v) { return v == 0.0f; }));
@@ -192,7 +194,7 @@ TEST (Ensemble, PrepareGivesEveryShifterItsLineAndStartingPhase)
             for (const auto* s : { &e.latticeA[i], &e.latticeB[i] })
             {
                 EXPECT_EQ (grain, s->grainLength);
-                EXPECT_EQ ((size_t) (2 * grain + 4), s->buffer.size());
+                EXPECT_EQ (2 * grain + 4, s->lineSize());
                 EXPECT_EQ (0, s->writeIndex);
             }
         }
@@ -261,7 +263,7 @@ TEST (GrainShifter, RatioOneMixesTwoFixedInterpolatedDelays)
         SCOPED_TRACE ("sample rate " + std::to_string (c.sampleRate) + " phase " + std::to_string (c.phase));
         FourLanes s (c.sampleRate, c.phase);
         const double len = s.shifter().grainLength;
-        const size_t size = s.shifter().buffer.size();
+        const auto size = (size_t) s.shifter().lineSize();
 
         // Linear interpolation at a delay D is a convolution with a triangle
         // of half-width 1 centred on D; each tap is weighted by sin^2.
