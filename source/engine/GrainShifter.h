@@ -319,12 +319,29 @@ private:
                 std::copy (line, line + GrainShifter::mirrored, line + size);
     }
 
+    // Eight samples of each input at a time, each stored into both its
+    // lines, then the rest one by one.
     void copyInto (int32_t at, const float* a, const float* b, int count) noexcept
     {
-        std::copy (a, a + count, lines[0] + at);
-        std::copy (a, a + count, lines[1] + at);
-        std::copy (b, b + count, lines[2] + at);
-        std::copy (b, b + count, lines[3] + at);
+        float* const to[4] = { lines[0] + at, lines[1] + at, lines[2] + at, lines[3] + at };
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            Octet x, y;
+            loadOctet (x, a + i);
+            loadOctet (y, b + i);
+            storeOctet (to[0] + i, x);
+            storeOctet (to[1] + i, x);
+            storeOctet (to[2] + i, y);
+            storeOctet (to[3] + i, y);
+        }
+        for (; i < count; ++i)
+        {
+            to[0][i] = a[i];
+            to[1][i] = a[i];
+            to[2][i] = b[i];
+            to[3][i] = b[i];
+        }
     }
 
     // Where locating a chunk has got to: the phases and the write position,
