@@ -74,9 +74,8 @@ struct GrainShifter
 // pair in the buffer as it stands, the line's first samples copied past its
 // end; a chunk whose write positions all lie past the farthest reach back
 // has no read that wraps below 0, and its taps are located without looking.
-// Stages in series locate their chunks
-// together. The phases and the write position live here from construction
-// until store().
+// Stages in series locate their chunks together. The phases and the write
+// position live here from construction until store().
 struct GrainLanes
 {
     // Takes the shifters' state and each one's phase step (1 - ratio) / grainLength.
