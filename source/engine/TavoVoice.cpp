@@ -27,6 +27,12 @@ constexpr float formantGain = 22.0f;
 constexpr float gainSlewSeconds = 0.003f;
 constexpr float vibratoFadeSeconds = 0.15f;
 
+// The noise's scale; none when it is not above zero.
+float noiseAmountOf (const TavoState& state) noexcept
+{
+    return state.noiseAmt / 3.0f * 9.0f;
+}
+
 // A signal's value at sample i scaled by `scale`: zero without working the
 // sine out when the amplitude or the scale is zero, for the product is then
 // +0 or -0, and adding either to a pitch changes no frequency.
@@ -43,55 +49,71 @@ bool moving (const std::array<SineSignal, 6>& lfos, float depth) noexcept
     return depth != 0.0f && std::any_of (lfos.begin(), lfos.end(), [] (const SineSignal& lfo) { return lfo.amplitude != 0.0f; });
 }
 
-// The two noise band-passes in series (one tuning) as lanes of a register,
-// the second a sample behind: lanes 0 and 1 run the second filter, lanes 2
-// and 3 the first (each pair alike, so one shuffle builds the next input
-// from the last band and the noise sample). Each step filters noise sample n
-// in the first filter and the first's normalised band of sample n - 1 in the
-// second, with svfStep's operations in its folded form (coefficients
-// doubled, outputs doubled, k halved: the same states and bands bit for
-// bit, the integrators' recursions one multiplication shorter). The first
-// filter takes the first sample alone, the second the last.
+// The two noise band-passes in series of two voices (each pair one tuning)
+// as lanes of a register, the second filters a sample behind: lanes 0 and
+// 1 run the second filters of voices 0 and 1, lanes 2 and 3 their first
+// filters (one voice alone fills both voices' lanes alike), so one shuffle
+// builds the next input from the first filters' last bands and the noise
+// sample, which both voices read. Each step filters noise sample n in the
+// first filters and their normalised bands of sample n - 1 in the second,
+// with svfStep's operations in its folded form (coefficients doubled,
+// outputs doubled, k halved: the same states and bands bit for bit, the
+// integrators' recursions one multiplication shorter). The first filters
+// take the first sample alone, the second the last. Two voices' recursions
+// in one register share its latency, which bounds the stretch.
 struct SerialBandPasses
 {
     Quad twoA1 {}, twoA2 {}, twoA3 {}, halfK {}, ic1 {}, ic2 {}, x {}, twiceBand {}, twiceLow {}, band {};
 
-    // Runs the first filter on the first sample and loads the lanes.
-    void begin (Svf& first, const Svf& second, float firstNoise) noexcept
+    // Runs each voice's first filter on the first sample and loads the
+    // lanes.
+    void begin (TavoVoice& v0, TavoVoice& v1, float firstNoise) noexcept
     {
-        first.process (firstNoise);
-        band = Quad {} + first.normalisedBand();
-        twoA1 = Quad {} + 2.0f * first.a1;
-        twoA2 = Quad {} + 2.0f * first.a2;
-        twoA3 = Quad {} + 2.0f * first.a3;
-        halfK = Quad {} + 0.5f * first.k;
-        ic1 = Quad { second.ic1eq, second.ic1eq, first.ic1eq, first.ic1eq };
-        ic2 = Quad { second.ic2eq, second.ic2eq, first.ic2eq, first.ic2eq };
+        v0.noiseFilter1.process (firstNoise);
+        if (&v1 != &v0)
+            v1.noiseFilter1.process (firstNoise);
+        const Svf &f0 = v0.noiseFilter1, &f1 = v1.noiseFilter1, &s0 = v0.noiseFilter2, &s1 = v1.noiseFilter2;
+        band = Quad { 0.0f, 0.0f, f0.normalisedBand(), f1.normalisedBand() };
+        twoA1 = 2.0f * Quad { f0.a1, f1.a1, f0.a1, f1.a1 };
+        twoA2 = 2.0f * Quad { f0.a2, f1.a2, f0.a2, f1.a2 };
+        twoA3 = 2.0f * Quad { f0.a3, f1.a3, f0.a3, f1.a3 };
+        halfK = 0.5f * Quad { f0.k, f1.k, f0.k, f1.k };
+        ic1 = Quad { s0.ic1eq, s1.ic1eq, f0.ic1eq, f1.ic1eq };
+        ic2 = Quad { s0.ic2eq, s1.ic2eq, f0.ic2eq, f1.ic2eq };
     }
 
-    // Takes noise sample n; returns the second filter's band of sample n - 1.
-    float step (float noise) noexcept
+    // Takes noise sample n; returns the second filters' bands of sample
+    // n - 1 in lanes 0 and 1.
+    Quad step (float noise) noexcept
     {
-        x = pairUp (band, Quad { noise });
+        x = joinPairs (highPair (band), FloatPair { noise, noise });
         const auto out = svfStep<true> (twoA1, twoA2, twoA3, ic1, ic2, x);
         twiceBand = out.band;
         twiceLow = out.low;
         band = halfK * twiceBand;
-        return band[0];
+        return band;
     }
 
     // Stores the lanes back after `steps` steps and returns the second
-    // filter's band of the last sample.
-    float finish (Svf& first, Svf& second, int steps) noexcept
+    // filters' bands of the last sample.
+    FloatPair finish (TavoVoice& v0, TavoVoice& v1, int steps) noexcept
+    {
+        store (v0, 0, steps);
+        if (&v1 != &v0)
+            store (v1, 1, steps);
+        return FloatPair { v0.noiseFilter2.normalisedBand(), v1.noiseFilter2.normalisedBand() };
+    }
+
+private:
+    void store (TavoVoice& v, int lane, int steps) const noexcept
     {
         if (steps > 0)
         {
             const Quad bp = 0.5f * twiceBand, lp = 0.5f * twiceLow;
-            first.resume (ic1[2], ic2[2], x[2], bp[2], lp[2]);
-            second.resume (ic1[0], ic2[0], x[0], bp[0], lp[0]);
+            v.noiseFilter1.resume (ic1[lane + 2], ic2[lane + 2], x[lane + 2], bp[lane + 2], lp[lane + 2]);
+            v.noiseFilter2.resume (ic1[lane], ic2[lane], x[lane], bp[lane], lp[lane]);
         }
-        second.process (band[2]);
-        return second.normalisedBand();
+        v.noiseFilter2.process (band[lane + 2]);
     }
 };
 
@@ -305,39 +327,100 @@ void TavoVoice::start (int newNote, float velocity, const TavoState& state, floa
     env.stage = Envelope::attack;
 }
 
-// The block runs in stretches that end at control ticks; each stretch is
-// rendered in passes over its samples: oscillators, noise filters and
-// envelope in one loop (the recursions' latency hides behind the
-// oscillators' table reads), formants, then the noise added and level and
-// gain into the output.
 DULO_AVX2_CLONES void TavoVoice::render (float* out, int start, int count, const TavoState& state) noexcept
 {
+    TavoVoice* const self = this;
+    renderVoices (&self, 1, out, start, count, state);
+}
+
+// The block runs in stretches that end where some voice ticks: every voice
+// that ticks there works its control out, then each voice renders the
+// stretch in passes over its samples: oscillators, noise filters and
+// envelope in one loop (the recursions' latency hides behind the
+// oscillators' table reads), formants, then the noise added and level and
+// gain into the output. With noise, the voices go in pairs, the first's
+// loop filtering the noise of both (SerialBandPasses). A stretch split
+// where another voice ticks renders as the whole would, and each sample
+// sums the voices in their order.
+DULO_AVX2_CLONES void TavoVoice::renderVoices (TavoVoice* const* voices, int numVoices, float* out, int start, int count,
+                                               const TavoState& state) noexcept
+{
     const float sr = (float) state.sampleRate;
-    const bool formantPath = state.wave == 2;
-    const float noiseAmount = state.noiseAmt / 3.0f * 9.0f;
-    const bool noisy = noiseAmount > 0.0f;
+    const bool noisy = noiseAmountOf (state) > 0.0f;
     const auto& bank = WaveBank::get();
     const int end = start + count;
 
     for (int i = start; i < end;)
     {
-        if (controlCounter == 0)
-            updateControl (i, state, sr, bank);
-        const int length = std::min (end - i, controlPeriod - controlCounter);
-        controlCounter = (controlCounter + length) % controlPeriod;
-
-        float voice[controlPeriod];
-        float levels[controlPeriod];
-        float noise[controlPeriod];
-        const int ticks = stretch (voice, levels, length, noisy ? state.noise + i : nullptr, noiseAmount, noise);
-        if (formantPath)
-            formants (voice, length);
-        const bool sounding = noisy ? applyLevel<true> (out + i, voice, noise, levels, ticks)
-                                    : applyLevel<false> (out + i, voice, noise, levels, ticks);
-        if (! sounding)
-            return;
-        i += length;
+        int next = end;
+        for (int v = 0; v < numVoices; ++v)
+        {
+            TavoVoice& voice = *voices[v];
+            if (! voice.active)
+                continue;
+            if (voice.controlCounter == 0)
+                voice.updateControl (i, state, sr, bank);
+            next = std::min (next, i + controlPeriod - voice.controlCounter);
+        }
+        for (int v = 0; v < numVoices;)
+        {
+            TavoVoice& voice = *voices[v++];
+            if (! voice.active)
+                continue;
+            while (noisy && v < numVoices && ! voices[v]->active)
+                ++v;
+            TavoVoice* const partner = noisy && v < numVoices ? voices[v++] : nullptr;
+            float partnerNoise[controlPeriod];
+            voice.renderStretch (out, i, next - i, state, partner, partnerNoise);
+            if (partner != nullptr)
+                partner->renderStretch (out, i, next - i, state, partnerNoise);
+        }
+        i = next;
     }
+}
+
+// Adds samples i ... i + length of one stretch into out, with a partner
+// filtering its noise to partnerNoise; clears `active` when the envelope
+// ends in it.
+void TavoVoice::renderStretch (float* out, int i, int length, const TavoState& state, TavoVoice* partner,
+                               float* partnerNoise) noexcept
+{
+    const float noiseAmount = noiseAmountOf (state);
+    float voice[controlPeriod];
+    float levels[controlPeriod];
+    float noise[controlPeriod];
+    if (noiseAmount > 0.0f)
+    {
+        const int ticks = stretch (voice, levels, length, state.noise + i, noiseAmount, noise, partner, partnerNoise);
+        addStretch (out + i, voice, noise, levels, length, ticks, state);
+    }
+    else
+    {
+        addStretch (out + i, voice, nullptr, levels, length, stretch (voice, levels, length), state);
+    }
+}
+
+// The same with the stretch's noise filtered already, by a partner.
+void TavoVoice::renderStretch (float* out, int i, int length, const TavoState& state, const float* noise) noexcept
+{
+    float voice[controlPeriod];
+    float levels[controlPeriod];
+    const int ticks = stretch (voice, levels, length);
+    addStretch (out + i, voice, noise, levels, length, ticks, state);
+}
+
+// The formants over the stretch's oscillators, then the noise (when given)
+// added and the levels applied into the output.
+void TavoVoice::addStretch (float* out, float* samples, const float* noise, const float* levels, int length, int ticks,
+                            const TavoState& state) noexcept
+{
+    controlCounter = (controlCounter + length) % controlPeriod;
+    if (state.wave == 2)
+        formants (samples, length);
+    if (noise != nullptr)
+        applyLevel<true> (out, samples, noise, levels, ticks);
+    else
+        applyLevel<false> (out, samples, noise, levels, ticks);
 }
 
 // The eight increments as two registers of four lanes, each lane the scalar
@@ -435,34 +518,40 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr, const Wa
 // samples at a time (eight in the AVX2 build) transposed into registers.
 // The envelope (a local copy) ticks and the noise lanes step in the same
 // loop. Whether to crossfade is chosen once per stretch.
-int TavoVoice::stretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut) noexcept
+int TavoVoice::stretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut,
+                        TavoVoice* partner, float* partnerNoiseOut) noexcept
 {
     if (avx2ClonesRun())
-        return stretchWith<OscillatorOctet> (samples, levels, length, noise, amount, noiseOut);
-    return stretchWith<OscillatorQuads> (samples, levels, length, noise, amount, noiseOut);
+        return stretchWith<OscillatorOctet> (samples, levels, length, noise, amount, noiseOut, partner, partnerNoiseOut);
+    return stretchWith<OscillatorQuads> (samples, levels, length, noise, amount, noiseOut, partner, partnerNoiseOut);
 }
 
 template <typename Oscillators>
 int TavoVoice::stretchWith (float* samples, float* levels, int length, const float* noise, float amount,
-                            float* noiseOut) noexcept
+                            float* noiseOut, TavoVoice* partner, float* partnerNoiseOut) noexcept
 {
     if (noise == nullptr)
-        return crossfade > 0.0f ? runStretch<Oscillators, true, false> (samples, levels, length, noise, amount, noiseOut)
-                                : runStretch<Oscillators, false, false> (samples, levels, length, noise, amount, noiseOut);
-    return crossfade > 0.0f ? runStretch<Oscillators, true, true> (samples, levels, length, noise, amount, noiseOut)
-                            : runStretch<Oscillators, false, true> (samples, levels, length, noise, amount, noiseOut);
+        return crossfade > 0.0f
+                   ? runStretch<Oscillators, true, false> (samples, levels, length, noise, amount, noiseOut, partner, partnerNoiseOut)
+                   : runStretch<Oscillators, false, false> (samples, levels, length, noise, amount, noiseOut, partner, partnerNoiseOut);
+    return crossfade > 0.0f
+               ? runStretch<Oscillators, true, true> (samples, levels, length, noise, amount, noiseOut, partner, partnerNoiseOut)
+               : runStretch<Oscillators, false, true> (samples, levels, length, noise, amount, noiseOut, partner, partnerNoiseOut);
 }
 
 template <typename Oscillators, bool crossfaded, bool noisy>
-int TavoVoice::runStretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut) noexcept
+int TavoVoice::runStretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut,
+                           TavoVoice* partner, float* partnerNoiseOut) noexcept
 {
     Oscillators oscillators (phases, increments);
     const float* const single = table;
     const float* const pair = levelPair;
     const float fade = crossfade;
+    TavoVoice& other = partner != nullptr ? *partner : *this;
+    float* const otherOut = partner != nullptr ? partnerNoiseOut : noiseOut;
     SerialBandPasses bandPasses;
     if constexpr (noisy)
-        bandPasses.begin (noiseFilter1, noiseFilter2, noise[0]);
+        bandPasses.begin (*this, other, noise[0]);
     Envelope envelope = env;
     int sounding = 0;
 
@@ -473,11 +562,19 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
         sounding += envelope.stage != Envelope::idle;
         if constexpr (noisy)
             if (n + 1 < length)
-                noiseOut[n] = amount * bandPasses.step (noise[n + 1]);
+            {
+                const Quad bands = amount * bandPasses.step (noise[n + 1]);
+                noiseOut[n] = bands[0];
+                otherOut[n] = bands[1];
+            }
         oscillators.template step<crossfaded> (single, pair, fade, lanes[n]);
     }
     if constexpr (noisy)
-        noiseOut[length - 1] = amount * bandPasses.finish (noiseFilter1, noiseFilter2, length - 1);
+    {
+        const FloatPair last = amount * bandPasses.finish (*this, other, length - 1);
+        noiseOut[length - 1] = last[0];
+        otherOut[length - 1] = last[1];
+    }
 
     int n = 0;
     for (; n + Oscillators::width <= length; n += Oscillators::width)
@@ -510,11 +607,11 @@ void TavoVoice::formants (float* samples, int length) noexcept
 }
 
 // Adds the first `ticks` samples (with the noise added to each, when
-// noisy) at their envelope levels and the gain into the output; false, with
-// `active` cleared, once the envelope has ended (on the last of them). The
-// gain slews sample by sample until it settles.
+// noisy) at their envelope levels and the gain into the output; clears
+// `active` once the envelope has ended (on the last of them). The gain
+// slews sample by sample until it settles.
 template <bool noisy>
-bool TavoVoice::applyLevel (float* out, const float* samples, const float* noise, const float* levels, int ticks) noexcept
+void TavoVoice::applyLevel (float* out, const float* samples, const float* noise, const float* levels, int ticks) noexcept
 {
     const auto sample = [=] (int n) noexcept {
         if constexpr (noisy)
@@ -538,11 +635,7 @@ bool TavoVoice::applyLevel (float* out, const float* samples, const float* noise
     }
 
     if (env.stage == Envelope::idle)
-    {
         active = 0;
-        return false;
-    }
-    return true;
 }
 
 void TavoVoice::slewGain() noexcept

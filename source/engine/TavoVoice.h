@@ -8,6 +8,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -108,6 +110,11 @@ struct TavoVoice
     // envelope ends, clearing `active`.
     void render (float* out, int start, int count, const TavoState& state) noexcept;
 
+    // Adds `count` samples of each of `voices` into out[start ...], as their
+    // renders one after another would, bit for bit.
+    static void renderVoices (TavoVoice* const* voices, int numVoices, float* out, int start, int count,
+                              const TavoState& state) noexcept;
+
     // The per-sample pass of a stretch of 1 to controlPeriod samples: writes
     // the eight oscillators' sum to samples[0 ... length), stepping the
     // phases, and the envelope's levels to levels[0 ... length), ticking
@@ -115,23 +122,44 @@ struct TavoVoice
     // in series, scaled by `amount`, to noiseOut[0 ... length). Returns the
     // ticks up to and including the first after which the envelope is
     // idle, or length.
+    // With a `partner`, its two band-passes take the same noise beside
+    // these, its noise scaled by `amount` to partnerNoiseOut[0 ... length).
     int stretch (float* samples, float* levels, int length, const float* noise = nullptr, float amount = 0.0f,
-                 float* noiseOut = nullptr) noexcept;
+                 float* noiseOut = nullptr, TavoVoice* partner = nullptr, float* partnerNoiseOut = nullptr) noexcept;
 
     // The three formant band-passes over samples[0 ... length), in place:
     // each sample becomes the sum of their normalised bands, scaled.
     void formants (float* samples, int length) noexcept;
 
 private:
+    void renderStretch (float* out, int i, int length, const TavoState& state, TavoVoice* partner,
+                        float* partnerNoise) noexcept;
+    void renderStretch (float* out, int i, int length, const TavoState& state, const float* noise) noexcept;
+    void addStretch (float* out, float* samples, const float* noise, const float* levels, int length, int ticks,
+                     const TavoState& state) noexcept;
     void updateControl (int i, const TavoState& state, float sampleRate, const WaveBank& bank) noexcept;
     void updateIncrements (float f, float sampleRate, float width, const Quad (&moves)[2]) noexcept;
     template <typename Oscillators>
-    int stretchWith (float* samples, float* levels, int length, const float* noise, float amount,
-                     float* noiseOut) noexcept;
+    int stretchWith (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut,
+                     TavoVoice* partner, float* partnerNoiseOut) noexcept;
     template <typename Oscillators, bool crossfaded, bool noisy>
-    int runStretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut) noexcept;
+    int runStretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut,
+                    TavoVoice* partner, float* partnerNoiseOut) noexcept;
     template <bool noisy>
-    bool applyLevel (float* out, const float* samples, const float* noise, const float* levels, int ticks) noexcept;
+    void applyLevel (float* out, const float* samples, const float* noise, const float* levels, int ticks) noexcept;
     void slewGain() noexcept;
 };
+
+// A pool's sounding voices render stretch by stretch together
+// (TavoVoice::renderVoices).
+template <size_t N>
+void renderVoices (std::array<TavoVoice, N>& voices, float* bus, int start, int count, const TavoState& state) noexcept
+{
+    TavoVoice* sounding[N];
+    int numSounding = 0;
+    for (auto& voice : voices)
+        if (voice.active)
+            sounding[numSounding++] = &voice;
+    TavoVoice::renderVoices (sounding, numSounding, bus, start, count, state);
+}
 } // namespace Dulo

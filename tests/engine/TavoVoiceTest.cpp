@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -345,6 +346,65 @@ TEST_F (TavoVoiceTest, SplittingACallWithNoiseAndFormantsChangesNothing)
         for (const auto& [a, b] : { std::pair { &whole.noiseFilter2, &split.noiseFilter2 },
                                     { &whole.formantFilter3, &split.formantFilter3 } })
             EXPECT_EQ (a->ic1eq, b->ic1eq);
+    }
+}
+
+// A pool renders as its voices one after another, bit for bit: the output
+// and each sounding voice's filters and phases (an ended voice's are
+// drawn and cleared afresh when it starts again), with noise on (voices in pairs, one
+// left alone) and off, on the formant wave, with voices ticking apart
+// (started at different samples), silent voices between sounding ones and
+// a voice whose envelope ends inside the block.
+TEST_F (TavoVoiceTest, APoolRendersAsItsVoicesOneAfterAnother)
+{
+    const struct
+    {
+        int wave;
+        float noiseAmt;
+        int numVoices;
+    } cases[] = { { 1, 2.0f, 5 }, { 1, 2.0f, 4 }, { 1, 0.0f, 5 }, { 2, 3.0f, 3 } };
+    const int notes[] = { 83, 60, 71, 45, 96 };
+    const int ticksApart[] = { 0, 7, 0, 16, 3 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("wave " + std::to_string (c.wave) + ", noise " + std::to_string (c.noiseAmt) + ", "
+                      + std::to_string (c.numVoices) + " voices");
+        state.wave = c.wave;
+        state.noiseAmt = c.noiseAmt;
+        state.detuneWidth = 6.0f;
+        state.release = 0.0f;
+        std::array<TavoVoice, 6> pool {};
+        for (int v = 0; v < c.numVoices; ++v)
+        {
+            TavoVoice& voice = pool[(size_t) v + (v >= 2 ? 1 : 0)];
+            voice.start (notes[v], 0.9f, state, -100.0f, false);
+            render (voice, state, ticksApart[v]);
+        }
+        pool[0].release();
+
+        auto alone = pool;
+        std::vector<float> expected (3000, 0.0f);
+        for (auto& voice : alone)
+            if (voice.active)
+                voice.render (expected.data(), 0, 3000, state);
+        std::vector<float> together (3000, 0.0f);
+        renderVoices (pool, together.data(), 0, 3000, state);
+
+        EXPECT_EQ (expected, together);
+        EXPECT_EQ (0, pool[0].active) << "the released voice ends";
+        EXPECT_GT (*std::max_element (expected.begin(), expected.end()), 0.01f) << "the voices sound";
+        for (size_t v = 0; v < pool.size(); ++v)
+        {
+            EXPECT_EQ (alone[v].active, pool[v].active) << "voice " << v;
+            if (! pool[v].active)
+                continue;
+            EXPECT_EQ (alone[v].noiseFilter1.ic1eq, pool[v].noiseFilter1.ic1eq) << "voice " << v;
+            EXPECT_EQ (alone[v].noiseFilter2.ic2eq, pool[v].noiseFilter2.ic2eq) << "voice " << v;
+            EXPECT_EQ (alone[v].noiseFilter2.high, pool[v].noiseFilter2.high) << "voice " << v;
+            EXPECT_EQ (alone[v].formantFilter2.ic1eq, pool[v].formantFilter2.ic1eq) << "voice " << v;
+            EXPECT_EQ (alone[v].phases[5], pool[v].phases[5]) << "voice " << v;
+        }
     }
 }
 
