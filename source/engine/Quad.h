@@ -130,6 +130,12 @@ inline Quad pairUp (Quad a, Quad b) noexcept
     return __builtin_shufflevector (a, b, 2, 2, 4, 4);
 }
 
+// { a2, a3, b0, b0 }.
+inline Quad highPairUp (Quad a, Quad b) noexcept
+{
+    return __builtin_shufflevector (a, b, 2, 3, 4, 4);
+}
+
 // Four registers' lanes transposed: lane j of every register in register j.
 inline void transpose (Quad& r0, Quad& r1, Quad& r2, Quad& r3) noexcept
 {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 namespace Dulo
 {
@@ -86,7 +87,7 @@ struct SerialBandPasses
     // n - 1 in lanes 0 and 1.
     Quad step (float noise) noexcept
     {
-        x = joinPairs (highPair (band), FloatPair { noise, noise });
+        x = highPairUp (band, Quad { noise });
         const auto out = svfStep<true> (twoA1, twoA2, twoA3, ic1, ic2, x);
         twiceBand = out.band;
         twiceLow = out.low;
@@ -530,16 +531,20 @@ template <typename Oscillators>
 int TavoVoice::stretchWith (float* samples, float* levels, int length, const float* noise, float amount,
                             float* noiseOut, TavoVoice* partner, float* partnerNoiseOut) noexcept
 {
+    const auto run = [&] (auto crossfaded, auto noisy, auto paired) noexcept {
+        return runStretch<Oscillators, crossfaded, noisy, paired> (samples, levels, length, noise, amount, noiseOut,
+                                                                   partner, partnerNoiseOut);
+    };
+    using No = std::false_type;
+    using Yes = std::true_type;
     if (noise == nullptr)
-        return crossfade > 0.0f
-                   ? runStretch<Oscillators, true, false> (samples, levels, length, noise, amount, noiseOut, partner, partnerNoiseOut)
-                   : runStretch<Oscillators, false, false> (samples, levels, length, noise, amount, noiseOut, partner, partnerNoiseOut);
-    return crossfade > 0.0f
-               ? runStretch<Oscillators, true, true> (samples, levels, length, noise, amount, noiseOut, partner, partnerNoiseOut)
-               : runStretch<Oscillators, false, true> (samples, levels, length, noise, amount, noiseOut, partner, partnerNoiseOut);
+        return crossfade > 0.0f ? run (Yes {}, No {}, No {}) : run (No {}, No {}, No {});
+    if (partner == nullptr)
+        return crossfade > 0.0f ? run (Yes {}, Yes {}, No {}) : run (No {}, Yes {}, No {});
+    return crossfade > 0.0f ? run (Yes {}, Yes {}, Yes {}) : run (No {}, Yes {}, Yes {});
 }
 
-template <typename Oscillators, bool crossfaded, bool noisy>
+template <typename Oscillators, bool crossfaded, bool noisy, bool paired>
 int TavoVoice::runStretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut,
                            TavoVoice* partner, float* partnerNoiseOut) noexcept
 {
@@ -547,8 +552,7 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
     const float* const single = table;
     const float* const pair = levelPair;
     const float fade = crossfade;
-    TavoVoice& other = partner != nullptr ? *partner : *this;
-    float* const otherOut = partner != nullptr ? partnerNoiseOut : noiseOut;
+    TavoVoice& other = paired ? *partner : *this;
     SerialBandPasses bandPasses;
     if constexpr (noisy)
         bandPasses.begin (*this, other, noise[0]);
@@ -565,7 +569,8 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
             {
                 const Quad bands = amount * bandPasses.step (noise[n + 1]);
                 noiseOut[n] = bands[0];
-                otherOut[n] = bands[1];
+                if constexpr (paired)
+                    partnerNoiseOut[n] = bands[1];
             }
         oscillators.template step<crossfaded> (single, pair, fade, lanes[n]);
     }
@@ -573,7 +578,8 @@ int TavoVoice::runStretch (float* samples, float* levels, int length, const floa
     {
         const FloatPair last = amount * bandPasses.finish (*this, other, length - 1);
         noiseOut[length - 1] = last[0];
-        otherOut[length - 1] = last[1];
+        if constexpr (paired)
+            partnerNoiseOut[length - 1] = last[1];
     }
 
     int n = 0;

@@ -142,7 +142,7 @@ private:
     template <typename Oscillators>
     int stretchWith (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut,
                      TavoVoice* partner, float* partnerNoiseOut) noexcept;
-    template <typename Oscillators, bool crossfaded, bool noisy>
+    template <typename Oscillators, bool crossfaded, bool noisy, bool paired>
     int runStretch (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut,
                     TavoVoice* partner, float* partnerNoiseOut) noexcept;
     template <bool noisy>
