@@ -28,12 +28,6 @@ constexpr float formantGain = 22.0f;
 constexpr float gainSlewSeconds = 0.003f;
 constexpr float vibratoFadeSeconds = 0.15f;
 
-// The noise's scale; none when it is not above zero.
-float noiseAmountOf (const TavoState& state) noexcept
-{
-    return state.noiseAmt / 3.0f * 9.0f;
-}
-
 // A signal's value at sample i scaled by `scale`: zero without working the
 // sine out when the amplitude or the scale is zero, for the product is then
 // +0 or -0, and adding either to a pitch changes no frequency.
@@ -347,7 +341,8 @@ DULO_AVX2_CLONES void TavoVoice::renderVoices (TavoVoice* const* voices, int num
                                                const TavoState& state) noexcept
 {
     const float sr = (float) state.sampleRate;
-    const bool noisy = noiseAmountOf (state) > 0.0f;
+    const float noiseAmount = state.noiseAmt / 3.0f * 9.0f;
+    const bool noisy = noiseAmount > 0.0f;
     const auto& bank = WaveBank::get();
     const int end = start + count;
 
@@ -372,7 +367,7 @@ DULO_AVX2_CLONES void TavoVoice::renderVoices (TavoVoice* const* voices, int num
                 ++v;
             TavoVoice* const partner = noisy && v < numVoices ? voices[v++] : nullptr;
             float partnerNoise[controlPeriod];
-            voice.renderStretch (out, i, next - i, state, partner, partnerNoise);
+            voice.renderStretch (out, i, next - i, state, noiseAmount, partner, partnerNoise);
             if (partner != nullptr)
                 partner->renderStretch (out, i, next - i, state, partnerNoise);
         }
@@ -380,13 +375,13 @@ DULO_AVX2_CLONES void TavoVoice::renderVoices (TavoVoice* const* voices, int num
     }
 }
 
-// Adds samples i ... i + length of one stretch into out, with a partner
-// filtering its noise to partnerNoise; clears `active` when the envelope
+// Adds samples i ... i + length of one stretch into out, with the noise
+// scaled by noiseAmount (none unless above zero) and a partner filtering
+// its noise to partnerNoise; clears `active` when the envelope
 // ends in it.
-void TavoVoice::renderStretch (float* out, int i, int length, const TavoState& state, TavoVoice* partner,
-                               float* partnerNoise) noexcept
+void TavoVoice::renderStretch (float* out, int i, int length, const TavoState& state, float noiseAmount,
+                               TavoVoice* partner, float* partnerNoise) noexcept
 {
-    const float noiseAmount = noiseAmountOf (state);
     float voice[controlPeriod];
     float levels[controlPeriod];
     float noise[controlPeriod];

@@ -132,7 +132,7 @@ struct TavoVoice
     void formants (float* samples, int length) noexcept;
 
 private:
-    void renderStretch (float* out, int i, int length, const TavoState& state, TavoVoice* partner,
+    void renderStretch (float* out, int i, int length, const TavoState& state, float noiseAmount, TavoVoice* partner,
                         float* partnerNoise) noexcept;
     void renderStretch (float* out, int i, int length, const TavoState& state, const float* noise) noexcept;
     void addStretch (float* out, float* samples, const float* noise, const float* levels, int length, int ticks,
