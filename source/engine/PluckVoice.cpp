@@ -338,8 +338,9 @@ void PluckVoice::updateControl (int i, const PluckState& state, float sr) noexce
 {
     pitch = glide.step (pitch, targetPitch, state.portamento, sr);
 
-    // The vibrato waits for its countdown, then applies without fade-in.
-    float vib = state.vibrato.at (i);
+    // The vibrato waits for its countdown, then applies without fade-in; one
+    // of no depth adds nothing, so its sine is not worked out.
+    float vib = state.vibrato.amplitude != 0.0f ? state.vibrato.at (i) : 0.0f;
     if (vibCountdown >= 1)
     {
         if (vibCountdown > controlPeriod)
