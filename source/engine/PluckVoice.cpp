@@ -429,7 +429,9 @@ int PluckVoice::stepEnvelopeDelay (int length) noexcept
 // restart only on their first sample, stopping on the sample on which the
 // voice ends; each stretch's amplitude, string, harmonics term and the
 // settings of the stages after the string (PluckLanes.h), and the output
-// gains of the restart fade.
+// gains of the restart fade. The string reads only its own line and its
+// excitation, so stretches that keep its loop run as one: the run ends
+// where the loop changes or a fade may restart the voice.
 void PluckVoice::renderFront (PluckChunk& chunk, int l, int width, int start, int length,
                               const PluckState& state) noexcept
 {
@@ -440,15 +442,34 @@ void PluckVoice::renderFront (PluckChunk& chunk, int l, int width, int start, in
     lane.phase = phase;
     lane.numStretches = 0;
 
+    alignas (32) float samples[pluckChunk + 8];
+    float excitation[pluckChunk];
+    int stringFrom = 0;
+    float stringLoop = loopLength;
+    const auto runString = [&] (int to) {
+        renderString (samples + stringFrom, state.exciter + start + stringFrom, excitation + stringFrom,
+                      to - stringFrom, stringLoop);
+        stringFrom = to;
+    };
+
     const int end = start + length;
     int i = start;
     while (i < end)
     {
         const bool wasFading = fading();
+        if (wasFading)
+            runString (i - start);
         const float firstGain = stepFade (state);
         const bool restarted = wasFading && ! fading();
         if (controlCounter == 0)
+        {
             updateControl (i, state, sr);
+            if (loopLength != stringLoop)
+            {
+                runString (i - start);
+                stringLoop = loopLength;
+            }
+        }
         int stretch = std::min (end - i, controlPeriod - controlCounter);
         if (fadeCount > 0)
             stretch = std::min (stretch, fadeCount);
@@ -461,18 +482,16 @@ void PluckVoice::renderFront (PluckChunk& chunk, int l, int width, int start, in
         if (! delayPending)
             stretch = untilIdle;
 
-        alignas (32) float samples[controlPeriod];
-        renderString (samples, state.exciter + i, stretch);
+        const int at = i - start;
+        exciterEnv.tick (excitation + at, stretch);
         float harmonicsLevel[controlPeriod];
         harmonicsEnv.tick (harmonicsLevel, stretch);
         float transientLevel[controlPeriod];
         transientEnv.tick (transientLevel, stretch);
 
-        const int at = i - start;
         float term[controlPeriod];
         for (int n = 0; n < stretch; ++n)
             term[n] = 0.1f * state.harmonics[i + n] * harmonicsLevel[n] * harmonicsAmount;
-        toLane (chunk.string, samples, at, stretch, width, l);
         toLane (chunk.term, term, at, stretch, width, l);
         toLane (chunk.amp, amp, at, stretch, width, l);
         lane.stretches[lane.numStretches++] = stretchSettings (at, restarted);
@@ -491,6 +510,8 @@ void PluckVoice::renderFront (PluckChunk& chunk, int l, int width, int start, in
         }
     }
     lane.length = i - start;
+    runString (lane.length);
+    toLane (chunk.string, samples, 0, lane.length, width, l);
     const int padded = width == 1 ? (length + 3) / 4 * 4 : length;
     for (int n = lane.length; n < padded; ++n)
     {
@@ -499,17 +520,19 @@ void PluckVoice::renderFront (PluckChunk& chunk, int l, int width, int start, in
     }
 }
 
-// The string (PluckString.h), eight samples at a time where AVX2 makes them
-// one register, else four, when the loop is long enough for every read of
-// the group to lie behind its first write, otherwise sample by sample.
-void PluckVoice::renderString (float* samples, const float* exciter, int length) noexcept
+// The string (PluckString.h) on a loop of `loop` samples, eight samples at
+// a time where AVX2 makes them one register, else four, when the loop is
+// long enough for every read of the group to lie behind its first write,
+// otherwise sample by sample. `samples` holds whole registers.
+void PluckVoice::renderString (float* samples, const float* exciter, const float* excitation, int length,
+                               float loop) noexcept
 {
-    float excitation[controlPeriod];
-    exciterEnv.tick (excitation, length);
-    PluckString string { stringLine.data(), (int) stringLine.size(), loopLength, tone, stringWrite, lastRead };
-    if (loopLength >= 10.0f && avx2ClonesRun())
+    if (length <= 0)
+        return;
+    PluckString string { stringLine.data(), (int) stringLine.size(), loop, tone, stringWrite, lastRead };
+    if (loop >= 10.0f && avx2ClonesRun())
         string.render<Octet> (samples, exciter, excitation, length);
-    else if (loopLength >= 6.0f)
+    else if (loop >= 6.0f)
         string.render<Quad> (samples, exciter, excitation, length);
     else
         string.render<float> (samples, exciter, excitation, length);

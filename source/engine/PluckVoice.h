@@ -129,7 +129,8 @@ private:
     static void renderGroup (PluckVoice* const* voices, int numVoices, float* out, int start, int count,
                              const PluckState& state) noexcept;
     void renderFront (PluckChunk& chunk, int lane, int width, int start, int length, const PluckState& state) noexcept;
-    void renderString (float* samples, const float* exciter, int length) noexcept;
+    void renderString (float* samples, const float* exciter, const float* excitation, int length,
+                       float loop) noexcept;
     PluckStretch stretchSettings (int from, bool restart) const noexcept;
     void stepGains (float* gains, float firstGain, int length) noexcept;
     void addOutput (float* out, const PluckChunk& chunk, int lane, int width, bool preFiltered) noexcept;
