@@ -328,15 +328,17 @@ DULO_AVX2_CLONES void TavoVoice::render (float* out, int start, int count, const
     renderVoices (&self, 1, out, start, count, state);
 }
 
-// The block runs in stretches that end where some voice ticks: every voice
-// that ticks there works its control out, then each voice renders the
-// stretch in passes over its samples: oscillators, noise filters and
-// envelope in one loop (the recursions' latency hides behind the
-// oscillators' table reads), formants, then the noise added and level and
-// gain into the output. With noise, the voices go in pairs, the first's
-// loop filtering the noise of both (SerialBandPasses). A stretch split
-// where another voice ticks renders as the whole would, and each sample
-// sums the voices in their order.
+// Voices tick on the samples their notes started on, so the block runs each
+// run of voices that tick together (next to each other, in their order) in
+// stretches that end at their ticks: every voice of the run works its
+// control out, then each renders the stretch in passes over its samples:
+// oscillators, noise filters and envelope in one loop (the recursions'
+// latency hides behind the oscillators' table reads), formants, then the
+// noise added and level and gain into the output. With noise, the run's
+// voices go in pairs, the first's loop filtering the noise of both
+// (SerialBandPasses). The runs go in order, so each sample sums the voices
+// in their order; a voice that ticks apart from its neighbours runs alone
+// and keeps its stretches whole.
 DULO_AVX2_CLONES void TavoVoice::renderVoices (TavoVoice* const* voices, int numVoices, float* out, int start, int count,
                                                const TavoState& state) noexcept
 {
@@ -346,32 +348,43 @@ DULO_AVX2_CLONES void TavoVoice::renderVoices (TavoVoice* const* voices, int num
     const auto& bank = WaveBank::get();
     const int end = start + count;
 
-    for (int i = start; i < end;)
+    const auto renderInStep = [&] (TavoVoice* const* run, int numInRun) noexcept {
+        for (int i = start; i < end;)
+        {
+            int next = end;
+            for (int v = 0; v < numInRun; ++v)
+            {
+                TavoVoice& voice = *run[v];
+                if (! voice.active)
+                    continue;
+                if (voice.controlCounter == 0)
+                    voice.updateControl (i, state, sr, bank);
+                next = std::min (next, i + controlPeriod - voice.controlCounter);
+            }
+            for (int v = 0; v < numInRun;)
+            {
+                TavoVoice& voice = *run[v++];
+                if (! voice.active)
+                    continue;
+                while (noisy && v < numInRun && ! run[v]->active)
+                    ++v;
+                TavoVoice* const partner = noisy && v < numInRun ? run[v++] : nullptr;
+                float partnerNoise[controlPeriod];
+                voice.renderStretch (out, i, next - i, state, noiseAmount, partner, partnerNoise);
+                if (partner != nullptr)
+                    partner->renderStretch (out, i, next - i, state, partnerNoise);
+            }
+            i = next;
+        }
+    };
+
+    for (int first = 0; first < numVoices;)
     {
-        int next = end;
-        for (int v = 0; v < numVoices; ++v)
-        {
-            TavoVoice& voice = *voices[v];
-            if (! voice.active)
-                continue;
-            if (voice.controlCounter == 0)
-                voice.updateControl (i, state, sr, bank);
-            next = std::min (next, i + controlPeriod - voice.controlCounter);
-        }
-        for (int v = 0; v < numVoices;)
-        {
-            TavoVoice& voice = *voices[v++];
-            if (! voice.active)
-                continue;
-            while (noisy && v < numVoices && ! voices[v]->active)
-                ++v;
-            TavoVoice* const partner = noisy && v < numVoices ? voices[v++] : nullptr;
-            float partnerNoise[controlPeriod];
-            voice.renderStretch (out, i, next - i, state, noiseAmount, partner, partnerNoise);
-            if (partner != nullptr)
-                partner->renderStretch (out, i, next - i, state, partnerNoise);
-        }
-        i = next;
+        int last = first + 1;
+        while (last < numVoices && voices[last]->controlCounter == voices[first]->controlCounter)
+            ++last;
+        renderInStep (voices + first, last - first);
+        first = last;
     }
 }
 
