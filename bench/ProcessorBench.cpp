@@ -89,7 +89,10 @@ void processor (benchmark::State& state, int keys, bool arpeggiators)
 // in blocks of `block` samples: a four-note chord changing every 2 s under
 // eighth notes at 120 bpm (each held for 80 % of its length), the events off
 // the block grid, so that voices start, release and are stolen as they would
-// in playing. The phrase loops every 8 s.
+// in playing. The phrase loops every 8 s. Notes start on the block's 32-sample
+// slices, so in 256- and 32-sample blocks every voice ticks on the same
+// samples; in 441-sample blocks they start on every sample of the 16-sample
+// control grid, as they do in hosts whose blocks are not a multiple of 16.
 void phrase (benchmark::State& state)
 {
     const int block = (int) state.range (0);
@@ -196,7 +199,7 @@ BENCHMARK_CAPTURE (processor, held_1, 1, false)->Apply (atBlockSizes);
 BENCHMARK_CAPTURE (processor, held_4, 4, false)->Apply (atBlockSizes);
 BENCHMARK_CAPTURE (processor, held_8, 8, false)->Apply (atBlockSizes);
 BENCHMARK_CAPTURE (processor, held_18, 18, false)->Apply (atBlockSizes);
-BENCHMARK (phrase)->Apply (atBlockSizes);
+BENCHMARK (phrase)->Apply (atBlockSizes)->Arg (441);
 BENCHMARK_CAPTURE (idle, block_256, 256)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (idle, block_32, 32)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (stateSave, factory_bank, false)->Unit (benchmark::kMicrosecond);
