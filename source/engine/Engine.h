@@ -28,15 +28,18 @@ struct EngineSettings
     Arpeggiator::Settings arp;
 };
 
-// Adds the sounding voices' samples start .. start + count into bus, one
-// voice after another. A kind of voice that renders several side by side
-// overloads this for its pools.
+// Adds the sounding voices' samples start .. start + count into bus, as
+// their renders one after another would: the kind of voice renders them
+// together (Voice::renderVoices).
 template <typename Voice, size_t N, typename State>
 void renderVoices (std::array<Voice, N>& voices, float* bus, int start, int count, const State& state) noexcept
 {
+    Voice* sounding[N];
+    int numSounding = 0;
     for (auto& voice : voices)
         if (voice.active)
-            voice.render (bus, start, count, state);
+            sounding[numSounding++] = &voice;
+    Voice::renderVoices (sounding, numSounding, bus, start, count, state);
 }
 
 template <typename Voice, int N>

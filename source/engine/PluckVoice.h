@@ -5,8 +5,6 @@
 #include "PluckState.h"
 #include "Svf.h"
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -135,17 +133,4 @@ private:
     void stepGains (float* gains, float firstGain, int length) noexcept;
     void addOutput (float* out, const PluckChunk& chunk, int lane, int width, bool preFiltered) noexcept;
 };
-
-// A pool's sounding voices render side by side (PluckVoice::renderVoices).
-template <size_t N>
-void renderVoices (std::array<PluckVoice, N>& voices, float* bus, int start, int count,
-                   const PluckState& state) noexcept
-{
-    PluckVoice* sounding[N];
-    int numSounding = 0;
-    for (auto& voice : voices)
-        if (voice.active)
-            sounding[numSounding++] = &voice;
-    PluckVoice::renderVoices (sounding, numSounding, bus, start, count, state);
-}
 } // namespace Dulo

@@ -8,8 +8,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -149,17 +147,4 @@ private:
     void applyLevel (float* out, const float* samples, const float* noise, const float* levels, int ticks) noexcept;
     void slewGain() noexcept;
 };
-
-// A pool's sounding voices render stretch by stretch together
-// (TavoVoice::renderVoices).
-template <size_t N>
-void renderVoices (std::array<TavoVoice, N>& voices, float* bus, int start, int count, const TavoState& state) noexcept
-{
-    TavoVoice* sounding[N];
-    int numSounding = 0;
-    for (auto& voice : voices)
-        if (voice.active)
-            sounding[numSounding++] = &voice;
-    TavoVoice::renderVoices (sounding, numSounding, bus, start, count, state);
-}
 } // namespace Dulo

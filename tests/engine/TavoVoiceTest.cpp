@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "SignalMeasure.h"
 #include "TavoSignals.h"
+#include "engine/Engine.h"
 #include "engine/Glide.h"
 #include "engine/Pitch.h"
 #include "engine/TavoVoice.h"
