@@ -338,9 +338,8 @@ void PluckVoice::updateControl (int i, const PluckState& state, float sr) noexce
 {
     pitch = glide.step (pitch, targetPitch, state.portamento, sr);
 
-    // The vibrato waits for its countdown, then applies without fade-in; one
-    // of no depth adds nothing, so its sine is not worked out.
-    float vib = state.vibrato.amplitude != 0.0f ? state.vibrato.at (i) : 0.0f;
+    // The vibrato waits for its countdown, then applies without fade-in.
+    float vib = scaledAt (state.vibrato, i, 1.0f);
     if (vibCountdown >= 1)
     {
         if (vibCountdown > controlPeriod)

@@ -36,4 +36,12 @@ struct SineSignal
 private:
     float valueAt (int i) const noexcept { return amplitude * sinTwoPi (phases[i]); }
 };
+
+// A signal's value at sample i scaled by `scale`: zero without working the
+// sine out when the amplitude or the scale is zero, for the product is then
+// +0 or -0, and adding either to a pitch changes no frequency.
+inline float scaledAt (const SineSignal& signal, int i, float scale) noexcept
+{
+    return signal.amplitude == 0.0f || scale == 0.0f ? 0.0f : signal.at (i) * scale;
+}
 } // namespace Dulo

@@ -28,14 +28,6 @@ constexpr float formantGain = 22.0f;
 constexpr float gainSlewSeconds = 0.003f;
 constexpr float vibratoFadeSeconds = 0.15f;
 
-// A signal's value at sample i scaled by `scale`: zero without working the
-// sine out when the amplitude or the scale is zero, for the product is then
-// +0 or -0, and adding either to a pitch changes no frequency.
-float scaledAt (const SineSignal& signal, int i, float scale) noexcept
-{
-    return signal.amplitude == 0.0f || scale == 0.0f ? 0.0f : signal.at (i) * scale;
-}
-
 // Whether the movement LFOs scaled by `depth` move any oscillator: when the
 // depth or every amplitude is zero, each movement is +0 or -0, which adds
 // nothing to the width, and no sine need be worked out.
@@ -390,8 +382,7 @@ DULO_AVX2_CLONES void TavoVoice::renderVoices (TavoVoice* const* voices, int num
 
 // Adds samples i ... i + length of one stretch into out, with the noise
 // scaled by noiseAmount (none unless above zero) and a partner filtering
-// its noise to partnerNoise; clears `active` when the envelope
-// ends in it.
+// its noise to partnerNoise; clears `active` when the envelope ends in it.
 void TavoVoice::renderStretch (float* out, int i, int length, const TavoState& state, float noiseAmount,
                                TavoVoice* partner, float* partnerNoise) noexcept
 {

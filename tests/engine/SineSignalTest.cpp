@@ -47,3 +47,19 @@ TEST (SineSignal, StoredValuesAreTheValuesWorkedOutWhereRead)
     std::fill (known.begin(), known.end(), (uint64_t) 0);
     EXPECT_EQ (bitsOf (plain.at (63)), bitsOf (stored.at (63))) << "worked out again in the next";
 }
+
+// Scaled, a signal is its value times the scale; with no amplitude or no
+// scale it is +0 and its sine is not worked out (it has no phases to read).
+TEST (SineSignal, ScaledValueSkipsTheSineWhereAZeroScalesIt)
+{
+    const std::vector<float> phases { 0.1f, 0.35f, 0.8f };
+    const Dulo::SineSignal signal { phases.data(), 0.7f };
+    for (int i = 0; i < 3; ++i)
+        for (const float scale : { 1.0f, -0.25f, 3.0f })
+            EXPECT_EQ (bitsOf (signal.at (i) * scale), bitsOf (Dulo::scaledAt (signal, i, scale)));
+
+    const Dulo::SineSignal silent { nullptr, 0.0f };
+    EXPECT_EQ (bitsOf (0.0f), bitsOf (Dulo::scaledAt (silent, 1, 0.5f)));
+    const Dulo::SineSignal unread { nullptr, 0.7f };
+    EXPECT_EQ (bitsOf (0.0f), bitsOf (Dulo::scaledAt (unread, 1, 0.0f)));
+}
