@@ -274,6 +274,54 @@ struct OscillatorOctet
 };
 } // namespace
 
+// What every voice ticking on sample i reads alike, worked out by the
+// first that reads it and kept for the others: the movement LFOs' lanes
+// scaled by the detune depth (zeros when they move nothing), and the
+// vibrato's value.
+struct TavoVoice::SharedTick
+{
+    const TavoState& state;
+    int i;
+    bool movesKnown = false;
+    bool vibratoKnown = false;
+    using Moves = Quad[2];
+    Moves moves {};
+    float vibrato = 0.0f;
+
+    const Moves& movement() noexcept
+    {
+        if (! movesKnown)
+        {
+            const float depth = 0.1f * state.detuneAmt;
+            const auto lane = [&] (int j) noexcept {
+                const int lfo = movementLfoOf[j];
+                return lfo < 0 ? 0.0f : depth * state.movementLfo[(size_t) lfo].at (i);
+            };
+            if (moving (state.movementLfo, depth))
+            {
+                moves[0] = Quad { lane (0), lane (1), lane (2), lane (3) };
+                moves[1] = Quad { lane (4), lane (5), lane (6), lane (7) };
+            }
+            movesKnown = true;
+        }
+        return moves;
+    }
+
+    // The vibrato scaled as scaledAt scales it, the sine unread when the
+    // amplitude or the scale is zero.
+    float scaledVibrato (float scale) noexcept
+    {
+        if (state.vibrato.amplitude == 0.0f || scale == 0.0f)
+            return 0.0f;
+        if (! vibratoKnown)
+        {
+            vibrato = state.vibrato.at (i);
+            vibratoKnown = true;
+        }
+        return vibrato * scale;
+    }
+};
+
 void TavoVoice::start (int newNote, float velocity, const TavoState& state, float glideFrom, bool legato) noexcept
 {
     const float sr = (float) state.sampleRate;
@@ -323,7 +371,8 @@ DULO_AVX2_CLONES void TavoVoice::render (float* out, int start, int count, const
 // Voices tick on the samples their notes started on, so the block runs each
 // run of voices that tick together (next to each other, in their order) in
 // stretches that end at their ticks: every voice of the run works its
-// control out, then each renders the stretch in passes over its samples:
+// control out (the LFOs' values read once for all, SharedTick), then each
+// renders the stretch in passes over its samples:
 // oscillators, noise filters and envelope in one loop (the recursions'
 // latency hides behind the oscillators' table reads), formants, then the
 // noise added and level and gain into the output. With noise, the run's
@@ -344,13 +393,14 @@ DULO_AVX2_CLONES void TavoVoice::renderVoices (TavoVoice* const* voices, int num
         for (int i = start; i < end;)
         {
             int next = end;
+            SharedTick shared { state, i };
             for (int v = 0; v < numInRun; ++v)
             {
                 TavoVoice& voice = *run[v];
                 if (! voice.active)
                     continue;
                 if (voice.controlCounter == 0)
-                    voice.updateControl (i, state, sr, bank);
+                    voice.updateControl (shared, state, sr, bank);
                 next = std::min (next, i + controlPeriod - voice.controlCounter);
             }
             for (int v = 0; v < numInRun;)
@@ -441,10 +491,9 @@ void TavoVoice::updateIncrements (float f, float sr, float width, const Quad (&m
     }
 }
 
-// The movement lanes are gathered straight into registers. The increments
-// are kept while the frequency, rate, width and movement lanes match (a
-// lane's +0 and -0 give the same increment).
-void TavoVoice::updateControl (int i, const TavoState& state, float sr, const WaveBank& bank) noexcept
+// The increments are kept while the frequency, rate, width and movement
+// lanes match (a lane's +0 and -0 give the same increment).
+void TavoVoice::updateControl (SharedTick& shared, const TavoState& state, float sr, const WaveBank& bank) noexcept
 {
     pitch = glide.step (pitch, targetPitch, state.portamento, sr);
 
@@ -453,7 +502,7 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr, const Wa
     else if (vibFade < 1.0f)
         vibFade = std::min (vibFade + (float) controlPeriod / (vibratoFadeSeconds * sr), 1.0f);
 
-    const float played = pitch + state.octave + state.bend + scaledAt (state.vibrato, i, vibFade);
+    const float played = pitch + state.octave + state.bend + shared.scaledVibrato (vibFade);
     if (played != hzPitch)
     {
         hz = pitchHz (played);
@@ -461,17 +510,7 @@ void TavoVoice::updateControl (int i, const TavoState& state, float sr, const Wa
     }
     const float f = hz;
 
-    const float depth = 0.1f * state.detuneAmt;
-    const auto movement = [&] (int j) noexcept {
-        const int lfo = movementLfoOf[j];
-        return lfo < 0 ? 0.0f : depth * state.movementLfo[(size_t) lfo].at (i);
-    };
-    Quad moves[2] {};
-    if (moving (state.movementLfo, depth))
-    {
-        moves[0] = Quad { movement (0), movement (1), movement (2), movement (3) };
-        moves[1] = Quad { movement (4), movement (5), movement (6), movement (7) };
-    }
+    const auto& moves = shared.movement();
     const QuadInts sameMoves = (moves[0] == loadQuad (incrementsMoves)) & (moves[1] == loadQuad (incrementsMoves + 4));
     if (f != incrementsHz || sr != incrementsRate || state.detuneWidth != incrementsWidth || ! allLanes (sameMoves))
     {

@@ -130,12 +130,14 @@ struct TavoVoice
     void formants (float* samples, int length) noexcept;
 
 private:
+    struct SharedTick;
+
     void renderStretch (float* out, int i, int length, const TavoState& state, float noiseAmount, TavoVoice* partner,
                         float* partnerNoise) noexcept;
     void renderStretch (float* out, int i, int length, const TavoState& state, const float* noise) noexcept;
     void addStretch (float* out, float* samples, const float* noise, const float* levels, int length, int ticks,
                      const TavoState& state) noexcept;
-    void updateControl (int i, const TavoState& state, float sampleRate, const WaveBank& bank) noexcept;
+    void updateControl (SharedTick& shared, const TavoState& state, float sampleRate, const WaveBank& bank) noexcept;
     void updateIncrements (float f, float sampleRate, float width, const Quad (&moves)[2]) noexcept;
     template <typename Oscillators>
     int stretchWith (float* samples, float* levels, int length, const float* noise, float amount, float* noiseOut,

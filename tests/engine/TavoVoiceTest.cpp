@@ -355,7 +355,9 @@ TEST_F (TavoVoiceTest, SplittingACallWithNoiseAndFormantsChangesNothing)
 // drawn and cleared afresh when it starts again), with noise on (voices in pairs, one
 // left alone) and off, on the formant wave, with voices ticking apart
 // (started at different samples), silent voices between sounding ones and
-// a voice whose envelope ends inside the block.
+// a voice whose envelope ends inside the block; and with the vibrato and
+// movement LFOs swinging, voices that tick together at different stages of
+// the vibrato's fade.
 TEST_F (TavoVoiceTest, APoolRendersAsItsVoicesOneAfterAnother)
 {
     const struct
@@ -363,17 +365,26 @@ TEST_F (TavoVoiceTest, APoolRendersAsItsVoicesOneAfterAnother)
         int wave;
         float noiseAmt;
         int numVoices;
-    } cases[] = { { 1, 2.0f, 5 }, { 1, 2.0f, 4 }, { 1, 0.0f, 5 }, { 2, 3.0f, 3 } };
+        bool swinging;
+    } cases[] = { { 1, 2.0f, 5, false }, { 1, 2.0f, 4, false }, { 1, 0.0f, 5, false }, { 2, 3.0f, 3, false }, { 1, 2.0f, 5, true }, { 1, 0.0f, 4, true } };
     const int notes[] = { 83, 60, 71, 45, 96 };
     const int ticksApart[] = { 0, 7, 0, 16, 3 };
+    std::vector<float> swing (signals.quarterCycles.size());
+    for (size_t n = 0; n < swing.size(); ++n)
+        swing[n] = (float) (n % 997) / 997.0f;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE ("wave " + std::to_string (c.wave) + ", noise " + std::to_string (c.noiseAmt) + ", "
-                      + std::to_string (c.numVoices) + " voices");
+                      + std::to_string (c.numVoices) + " voices" + (c.swinging ? ", swinging" : ""));
         state.wave = c.wave;
         state.noiseAmt = c.noiseAmt;
         state.detuneWidth = 6.0f;
+        state.detuneAmt = c.swinging ? 5.0f : 0.0f;
+        state.vibrato = { c.swinging ? swing.data() : signals.quarterCycles.data(), c.swinging ? 0.05f : 0.0f };
+        for (size_t l = 0; l < state.movementLfo.size(); ++l)
+            state.movementLfo[l] = { c.swinging ? swing.data() + 11 * l : signals.quarterCycles.data(),
+                                     c.swinging ? 0.5f : 0.0f };
         state.release = 0.0f;
         std::array<TavoVoice, 6> pool {};
         for (int v = 0; v < c.numVoices; ++v)
