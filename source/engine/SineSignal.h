@@ -37,11 +37,19 @@ private:
     float valueAt (int i) const noexcept { return amplitude * sinTwoPi (phases[i]); }
 };
 
-// A signal's value at sample i scaled by `scale`: zero without working the
-// sine out when the amplitude or the scale is zero, for the product is then
-// +0 or -0, and adding either to a pitch changes no frequency.
+// A signal's value, given by `value`, scaled by `scale`: zero without
+// working the sine out when the amplitude or the scale is zero, for the
+// product is then +0 or -0, and adding either to a pitch changes no
+// frequency.
+template <typename Value>
+float scaledValue (const SineSignal& signal, float scale, Value&& value) noexcept
+{
+    return signal.amplitude == 0.0f || scale == 0.0f ? 0.0f : value() * scale;
+}
+
+// The signal's value at sample i scaled as scaledValue scales it.
 inline float scaledAt (const SineSignal& signal, int i, float scale) noexcept
 {
-    return signal.amplitude == 0.0f || scale == 0.0f ? 0.0f : signal.at (i) * scale;
+    return scaledValue (signal, scale, [&]() noexcept { return signal.at (i); });
 }
 } // namespace Dulo

@@ -307,18 +307,17 @@ struct TavoVoice::SharedTick
         return moves;
     }
 
-    // The vibrato scaled as scaledAt scales it, the sine unread when the
-    // amplitude or the scale is zero.
+    // The vibrato scaled as scaledValue scales it, read at most once.
     float scaledVibrato (float scale) noexcept
     {
-        if (state.vibrato.amplitude == 0.0f || scale == 0.0f)
-            return 0.0f;
-        if (! vibratoKnown)
-        {
-            vibrato = state.vibrato.at (i);
-            vibratoKnown = true;
-        }
-        return vibrato * scale;
+        return scaledValue (state.vibrato, scale, [this]() noexcept {
+            if (! vibratoKnown)
+            {
+                vibrato = state.vibrato.at (i);
+                vibratoKnown = true;
+            }
+            return vibrato;
+        });
     }
 };
 
