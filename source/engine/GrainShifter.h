@@ -66,8 +66,8 @@ struct GrainShifter
 // in its order, so it computes the same values. Over a stretch it goes chunk
 // by chunk: every sample's tap positions (which depend on the phases and
 // the write position alone; in the AVX2 build two samples' taps worked out
-// together as the halves of eight lanes, after the phases have been stepped
-// one sample at a time), then the chunk's inputs written into the lines
+// together as the halves of eight lanes, each half stepping its phases and
+// write position two samples at a time), then the chunk's inputs written into the lines
 // (no read of the chunk reaches back to a place a later write of it
 // overwrites), then the reads, each neighbour pair as one load (in the AVX2
 // build two samples' reads and crossfades together in eight lanes), each
@@ -213,12 +213,14 @@ private:
 
     // p + step wrapped into range: -1 added where it reached 1, 1 where it
     // fell below 0 (the two exclude each other), else 0.
-    Quad advance (Quad p) const noexcept
+    template <typename Lanes>
+    static Lanes advance (Lanes p, Lanes step) noexcept
     {
-        const Quad next = p + step;
-        const QuadInts down = (next >= 1.0f) & (QuadInts) splat (-1.0f);
-        const QuadInts up = (next < 0.0f) & (QuadInts) splat (1.0f);
-        return next + (Quad) (down | up);
+        using Ints = decltype (p < p);
+        const Lanes next = p + step;
+        const Ints down = (next >= 1.0f) & (Ints) splatLanes<Lanes> (-1.0f);
+        const Ints up = (next < 0.0f) & (Ints) splatLanes<Lanes> (1.0f);
+        return next + (Lanes) (down | up);
     }
 
     // Both taps at phase p1 with the write position at `position`: the
@@ -382,10 +384,18 @@ private:
                                std::array<Cursor, numStages>& cursors, int count, bool inPairs) noexcept
     {
         int n = 0;
-        for (; inPairs && n + 2 <= count; n += 2)
-#pragma GCC unroll 4
+        if (inPairs && count >= 2)
+        {
+            std::array<PairCursor, numStages> pairs;
             for (size_t s = 0; s < numStages; ++s)
-                stages[s]->template locatePair<nearEnds> (chunks[s], n, cursors[s]);
+                pairs[s] = stages[s]->pairCursor (cursors[s]);
+            for (; n + 2 <= count; n += 2)
+#pragma GCC unroll 4
+                for (size_t s = 0; s < numStages; ++s)
+                    stages[s]->template locatePair<nearEnds> (chunks[s], n, pairs[s]);
+            for (size_t s = 0; s < numStages; ++s)
+                cursors[s] = { lowHalf (pairs[s].p), lowHalf (pairs[s].position), pairs[s].at };
+        }
         for (; n < count; ++n)
             for (size_t s = 0; s < numStages; ++s)
                 stages[s]->template locateSample<nearEnds> (chunks[s], n, cursors[s]);
@@ -399,24 +409,55 @@ private:
         moveOn (cursor);
     }
 
+    // A Cursor's sample (the low half) and the next one (the high half) in
+    // eight lanes, each half stepped as a Cursor is, two samples at a time;
+    // at is the earlier sample's index.
+    struct PairCursor
+    {
+        Octet p, position, step;
+        int32_t at;
+    };
+
+    PairCursor pairCursor (const Cursor& cursor) const noexcept
+    {
+        Cursor next = cursor;
+        moveOn (next);
+        return { joinQuads (cursor.p, next.p), joinQuads (cursor.position, next.position), joinQuads (step, step),
+                 cursor.at };
+    }
+
     // Sample n's and n + 1's taps, then the cursor two samples on.
     template <bool nearEnds>
-    void locatePair (Chunk& chunk, int n, Cursor& cursor) const noexcept
+    void locatePair (Chunk& chunk, int n, PairCursor& cursor) const noexcept
     {
-        const Cursor first = cursor;
-        moveOn (cursor);
-        chunk.put (n, locate<nearEnds> (joinQuads (first.p, cursor.p), joinQuads (first.position, cursor.position)));
-        moveOn (cursor);
+        chunk.put (n, locate<nearEnds> (cursor.p, cursor.position));
+        moveOnTwice (cursor);
     }
 
     void moveOn (Cursor& cursor) const noexcept
     {
-        cursor.p = advance (cursor.p);
+        cursor.p = advance (cursor.p, step);
         cursor.position = cursor.position + 1.0f;
         if (++cursor.at == size)
         {
             cursor.at = 0;
             cursor.position = Quad {};
+        }
+    }
+
+    // moveOn twice in each half: a position that reaches the line's size
+    // (the later sample's first, where the earlier one is at its last
+    // place) starts again from 0.
+    void moveOnTwice (PairCursor& cursor) const noexcept
+    {
+        cursor.p = advance (advance (cursor.p, cursor.step), cursor.step);
+        cursor.position = cursor.position + 2.0f;
+        cursor.at += 2;
+        if (cursor.at >= size - 1)
+        {
+            cursor.position = cursor.position - (Octet) ((OctetInts) lineSizes & (cursor.position >= lineSizes));
+            if (cursor.at >= size)
+                cursor.at -= size;
         }
     }
 
