@@ -234,6 +234,10 @@ private:
     size_t tickSinesStride = 0;
     juce::Random modRandom;
     float modPhases[10] {};
+    // Each phase's step per sample and the clocks they were worked out from
+    // (a sample rate of 0: none yet).
+    float modIncrements[10] {};
+    ModulationClocks incrementsFrom {};
     // The vibratos' and movement LFOs' ramps, in the order of `tickSines`.
     Dulo::PhaseRamp tickPhaseRamps[numTickSines];
     Dulo::PinkNoiseFilter pinkNoise[2];
@@ -243,6 +247,13 @@ private:
     Dulo::Chorus chorus;
     Dulo::Svf toneLowpass;
     Dulo::Svf toneHighpass;
+    // The tone filters' low-pass and high-pass pitches and the sample rate
+    // they were tuned at (a rate of 0: not yet tuned).
+    struct ToneTuning
+    {
+        float lowpass, hipass, sampleRate;
+    };
+    ToneTuning toneTunedAt {};
     Dulo::Reverb reverbTavo;
     Dulo::Reverb reverbPluck;
     Dulo::DcBlockers outDc;
@@ -289,7 +300,7 @@ private:
     Dulo::Arpeggiator::Clock readClock (double sampleRate);
     void fillModulation (int numSamples) noexcept;
     ModulationClocks modulationClocks() const noexcept;
-    void modulationIncrements (const ModulationClocks& clocks, float (&increments)[10]) const noexcept;
+    const float* modulationIncrements (const ModulationClocks& clocks) noexcept;
     void restModulation (int numSamples) noexcept;
     void advancePhases (const ModulationClocks& clocks, int numSamples) noexcept;
     void settleModulation (int chunkSamples) noexcept;
@@ -310,6 +321,7 @@ private:
     void conditionBuses (int numSamples) noexcept;
     // Phaser, ensemble, tone filters, echo, reverb and pan; writes the output.
     void runTavoChain (juce::AudioBuffer<float>& out, int numSamples) noexcept;
+    void tuneToneFilters (float sampleRate) noexcept;
     TavoClocks tavoClocks() const noexcept;
     void restTavoChain (const TavoClocks& clocks, int numSamples) noexcept;
     Dulo::ChainSleep::Peaks tavoChainPeaks() const noexcept;

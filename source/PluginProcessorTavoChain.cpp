@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace Dulo;
 
@@ -61,10 +62,7 @@ void DuloProcessor::runTavoChain (juce::AudioBuffer<float>& out, int numSamples)
     ensemble.process (bus, ensA, ensB, numSamples, std::exp2 (param (Role::Osc1EnsembleRate1)),
                       std::exp2 (param (Role::Osc1EnsembleRate2)));
 
-    const float hipass = param (Role::Osc1Hipass);
-    const float lowpass = std::max (param (Role::Osc1Lowpass), hipass);
-    toneLowpass.setCutoff (pitchHz (lowpass), toneDamping, sr);
-    toneHighpass.setCutoff (pitchHz (hipass), toneDamping, sr);
+    tuneToneFilters (sr);
     mixAndFilter (toneLowpass, toneHighpass, bus, ensA, ensB, left, right, numSamples,
                   param (Role::Osc1EnsembleAmt), param (Role::Osc1Volume));
 
@@ -77,6 +75,20 @@ void DuloProcessor::runTavoChain (juce::AudioBuffer<float>& out, int numSamples)
     reverbTavo.processStereo (left, right, numSamples);
 
     pan (out, left, right, numSamples, param (Role::Osc1Pan));
+}
+
+// The tone filters at their cutoffs, the low-pass never below the
+// high-pass; retuned only where the pitches or the rate differ from the last
+// ones' bits.
+void DuloProcessor::tuneToneFilters (float sampleRate) noexcept
+{
+    const float hipass = param (Role::Osc1Hipass);
+    const ToneTuning now { std::max (param (Role::Osc1Lowpass), hipass), hipass, sampleRate };
+    if (std::memcmp (&now, &toneTunedAt, sizeof now) == 0)
+        return;
+    toneTunedAt = now;
+    toneLowpass.setCutoff (pitchHz (now.lowpass), toneDamping, sampleRate);
+    toneHighpass.setCutoff (pitchHz (now.hipass), toneDamping, sampleRate);
 }
 
 DuloProcessor::TavoClocks DuloProcessor::tavoClocks() const noexcept
