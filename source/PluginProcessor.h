@@ -10,6 +10,7 @@
 #include "engine/Echo.h"
 #include "engine/Engine.h"
 #include "engine/Ensemble.h"
+#include "engine/Kept.h"
 #include "engine/OwedTime.h"
 #include "engine/PhaseRamp.h"
 #include "engine/Phaser.h"
@@ -234,10 +235,10 @@ private:
     size_t tickSinesStride = 0;
     juce::Random modRandom;
     float modPhases[10] {};
-    // Each phase's step per sample and the clocks they were worked out from
-    // (a sample rate of 0: none yet).
-    float modIncrements[10] {};
-    ModulationClocks incrementsFrom {};
+    // Each phase's step per sample at the clocks, and each ensemble
+    // lattice's ratio at its rate.
+    Dulo::Kept<ModulationClocks, std::array<float, 10>> modIncrements;
+    Dulo::Kept<std::array<float, 2>, std::array<float, 2>> ensembleRatios;
     // The vibratos' and movement LFOs' ramps, in the order of `tickSines`.
     Dulo::PhaseRamp tickPhaseRamps[numTickSines];
     Dulo::PinkNoiseFilter pinkNoise[2];
@@ -300,7 +301,7 @@ private:
     Dulo::Arpeggiator::Clock readClock (double sampleRate);
     void fillModulation (int numSamples) noexcept;
     ModulationClocks modulationClocks() const noexcept;
-    const float* modulationIncrements (const ModulationClocks& clocks) noexcept;
+    const std::array<float, 10>& modulationIncrements (const ModulationClocks& clocks) noexcept;
     void restModulation (int numSamples) noexcept;
     void advancePhases (const ModulationClocks& clocks, int numSamples) noexcept;
     void settleModulation (int chunkSamples) noexcept;
@@ -322,6 +323,7 @@ private:
     // Phaser, ensemble, tone filters, echo, reverb and pan; writes the output.
     void runTavoChain (juce::AudioBuffer<float>& out, int numSamples) noexcept;
     void tuneToneFilters (float sampleRate) noexcept;
+    const std::array<float, 2>& ensembleRatiosAt (float rate1, float rate2) noexcept;
     TavoClocks tavoClocks() const noexcept;
     void restTavoChain (const TavoClocks& clocks, int numSamples) noexcept;
     Dulo::ChainSleep::Peaks tavoChainPeaks() const noexcept;

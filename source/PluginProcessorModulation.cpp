@@ -10,7 +10,7 @@
 #include "engine/TargetClones.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 #include <iterator>
 
 using namespace Dulo;
@@ -157,7 +157,7 @@ void DuloProcessor::fillModulation (int numSamples) noexcept
 
     pinkNoises (modRandom, pinkNoise, modBuffers.getWritePointer (tavoNoise), exc, numSamples);
 
-    const float* increments = modulationIncrements (modulationClocks());
+    const float* increments = modulationIncrements (modulationClocks()).data();
     phaseRamps ({ excPhase, harm }, modPhases + firstSamplePhase, increments + firstSamplePhase, numSamples);
     float* const tickRamps[numTickSines] = { vibT, lfo[0], lfo[1], lfo[2], lfo[3], lfo[4], lfo[5], vibP };
     constexpr int tickPhase[numTickSines] = { 0, 4, 5, 6, 7, 8, 9, 1 };
@@ -190,23 +190,19 @@ DuloProcessor::ModulationClocks DuloProcessor::modulationClocks() const noexcept
              param (Role::Osc2HarmonicsPitch), param (Role::Osc1WaveMovement), (float) getSampleRate() };
 }
 
-// Each phase's step per sample, in the order of `modPhases`, worked out
-// again only where the clocks differ from the last ones' bits.
-const float* DuloProcessor::modulationIncrements (const ModulationClocks& clocks) noexcept
+// Each phase's step per sample, in the order of `modPhases`.
+const std::array<float, numModPhases>& DuloProcessor::modulationIncrements (const ModulationClocks& clocks) noexcept
 {
-    if (std::memcmp (&clocks, &incrementsFrom, sizeof clocks) == 0)
-        return modIncrements;
-    incrementsFrom = clocks;
-    const float sr = clocks.sampleRate;
-    const float movementHz = pitchHz (clocks.movement);
-    const float rates[4] = { pitchHz (clocks.tavoVibrato), pitchHz (clocks.pluckVibrato), pitchHz (clocks.exciter),
-                             pitchHz (clocks.harmonics) };
-    std::copy (std::begin (rates), std::end (rates), modIncrements);
-    for (int j = 0; j < 6; ++j)
-        modIncrements[4 + j] = movementHz * movementRatio[j];
-    for (auto& increment : modIncrements)
-        increment = wrappedIncrement (increment / sr);
-    return modIncrements;
+    return modIncrements.at (clocks, [] (const ModulationClocks& at) {
+        const float movementHz = pitchHz (at.movement);
+        std::array<float, numModPhases> increments { pitchHz (at.tavoVibrato), pitchHz (at.pluckVibrato),
+                                                     pitchHz (at.exciter), pitchHz (at.harmonics) };
+        for (int j = 0; j < 6; ++j)
+            increments[(size_t) (4 + j)] = movementHz * movementRatio[j];
+        for (auto& increment : increments)
+            increment = wrappedIncrement (increment / at.sampleRate);
+        return increments;
+    });
 }
 
 // A block that no voice reads owes its time to the phases, at clocks taken
@@ -222,7 +218,7 @@ void DuloProcessor::restModulation (int numSamples) noexcept
 // The audio-rate phases, whose walks take most of the time, side by side.
 void DuloProcessor::advancePhases (const ModulationClocks& clocks, int numSamples) noexcept
 {
-    const float* increments = modulationIncrements (clocks);
+    const float* increments = modulationIncrements (clocks).data();
     for (int j = 0; j < numModPhases; ++j)
         if (j < firstSamplePhase || j >= firstSamplePhase + numSamplePhases)
             modPhases[j] = PhaseJump::advance (modPhases[j], increments[j], numSamples);

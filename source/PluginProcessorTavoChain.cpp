@@ -58,9 +58,8 @@ void DuloProcessor::runTavoChain (juce::AudioBuffer<float>& out, int numSamples)
     phaser.process (bus, numSamples, param (Role::Osc1PhaseRate), param (Role::Osc1PhaseWidth),
                     param (Role::Osc1PhaseModAmt), param (Role::Osc1PhaseAmt));
 
-    // Each lattice shifts by its ratio 2^rate up and down.
-    ensemble.process (bus, ensA, ensB, numSamples, std::exp2 (param (Role::Osc1EnsembleRate1)),
-                      std::exp2 (param (Role::Osc1EnsembleRate2)));
+    const auto& ratios = ensembleRatiosAt (param (Role::Osc1EnsembleRate1), param (Role::Osc1EnsembleRate2));
+    ensemble.process (bus, ensA, ensB, numSamples, ratios[0], ratios[1]);
 
     tuneToneFilters (sr);
     mixAndFilter (toneLowpass, toneHighpass, bus, ensA, ensB, left, right, numSamples,
@@ -91,6 +90,14 @@ void DuloProcessor::tuneToneFilters (float sampleRate) noexcept
     toneHighpass.setCutoff (pitchHz (now.hipass), toneDamping, sampleRate);
 }
 
+// Each lattice shifts by its ratio 2^rate up and down.
+const std::array<float, 2>& DuloProcessor::ensembleRatiosAt (float rate1, float rate2) noexcept
+{
+    return ensembleRatios.at ({ rate1, rate2 }, [] (const std::array<float, 2>& rates) {
+        return std::array<float, 2> { std::exp2 (rates[0]), std::exp2 (rates[1]) };
+    });
+}
+
 DuloProcessor::TavoClocks DuloProcessor::tavoClocks() const noexcept
 {
     return { param (Role::Osc1PhaseRate), param (Role::Osc1EnsembleRate1), param (Role::Osc1EnsembleRate2),
@@ -103,7 +110,8 @@ DuloProcessor::TavoClocks DuloProcessor::tavoClocks() const noexcept
 void DuloProcessor::restTavoChain (const TavoClocks& clocks, int numSamples) noexcept
 {
     phaser.rest (numSamples, clocks.phaserRate);
-    ensemble.rest (numSamples, std::exp2 (clocks.ensembleRate1), std::exp2 (clocks.ensembleRate2));
+    const auto& ratios = ensembleRatiosAt (clocks.ensembleRate1, clocks.ensembleRate2);
+    ensemble.rest (numSamples, ratios[0], ratios[1]);
     echo.rest (numSamples, clocks.echoDelay);
     reverbTavo.setParameters (clocks.reverb());
     reverbTavo.rest (numSamples);

@@ -1,9 +1,15 @@
 #include "ProcessorHarness.h"
 #include "ProcessorProbe.h"
 
+#include "engine/Phase.h"
+#include "engine/PhaseJump.h"
+#include "engine/Pitch.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace Dulo;
@@ -82,6 +88,43 @@ TEST (DuloProcessorModulation, ModulationInPiecesOfOddSizesEqualsOneBlock)
     EXPECT_EQ (inside (whole.processor).modRandom.getSeed(), inside (pieces.processor).modRandom.getSeed());
     for (int j = 0; j < 10; ++j)
         EXPECT_EQ (inside (whole.processor).modPhases[j], inside (pieces.processor).modPhases[j]) << j;
+}
+
+// Rates changed between played blocks, one at a time and back again: every
+// phase moves over each block by the increment its present rate gives, bit
+// for bit as single steps would take it.
+TEST (DuloProcessorModulation, PhasesStepAtTheRatesOfTheirBlock)
+{
+    ProcessorHarness h;
+    everySignalMoving (h, -1.3f, 10.0f);
+    h.render (64, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) } });
+
+    struct Change
+    {
+        int role;
+        float value;
+    };
+    const Change changes[] = { { Role::Osc1VibRate, 2.0f }, { Role::Osc2VibRate, 0.5f }, { Role::Osc2AliasAmt, 4.0f }, { Role::Osc2HarmonicsPitch, 7.5f }, { Role::Osc1WaveMovement, 1.0f }, { Role::Osc1VibRate, -1.0f }, { Role::Osc1WaveMovement, -2.0f } };
+    constexpr float movementRatio[6] = { 0.58f, 0.72f, 0.86f, 1.14f, 1.28f, 1.42f };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE ("role " + std::to_string (change.role) + " at " + std::to_string (change.value));
+        h.setRole (change.role, change.value);
+        float before[10];
+        std::copy (inside (h.processor).modPhases, inside (h.processor).modPhases + 10, before);
+        h.render (64);
+
+        const auto& values = inside (h.processor).roleValues;
+        const auto hzOf = [&values] (int role) { return pitchHz (values[(size_t) role]); };
+        float hz[10] = { hzOf (Role::Osc1VibRate), hzOf (Role::Osc2VibRate), hzOf (Role::Osc2AliasAmt),
+                         hzOf (Role::Osc2HarmonicsPitch) };
+        for (int j = 0; j < 6; ++j)
+            hz[4 + j] = hzOf (Role::Osc1WaveMovement) * movementRatio[j];
+        for (int j = 0; j < 10; ++j)
+            EXPECT_EQ (PhaseJump::advance (before[j], wrappedIncrement (hz[j] / 48000.0f), 64),
+                       inside (h.processor).modPhases[j])
+                << "phase " << j;
+    }
 }
 
 // Blocks without voices leave the signals unwritten; a voice after them

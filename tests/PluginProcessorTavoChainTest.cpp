@@ -2,11 +2,16 @@
 #include "ProcessorHarness.h"
 #include "ProcessorProbe.h"
 
+#include "engine/Pitch.h"
+#include "engine/Svf.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Dulo;
@@ -205,6 +210,59 @@ TEST (DuloProcessorTavoChain, ToneFiltersSitAtTheirCutoffsEvenForAnEmptyBlock)
         EXPECT_NEAR (std::tan (pi * c.hipassHz / c.sampleRate), hp.g, 2e-5 * hp.g);
         EXPECT_FLOAT_EQ (1.4144272f, lp.k);
         EXPECT_FLOAT_EQ (1.4144272f, hp.k);
+    }
+}
+
+// One processor, a note struck in every block, through changing pitches and
+// rates (a setting met again after others, a rate changed under standing
+// pitches): after each block the tone filters hold exactly the tuning a
+// filter set to those cutoffs gets.
+TEST (DuloProcessorTavoChain, ToneFiltersFollowEveryChangeOfPitchOrRate)
+{
+    struct Step
+    {
+        double sampleRate;
+        float lowpass, hipass;
+    };
+    const Step steps[] = {
+        { 48000.0, 7.0f, 3.0f },
+        { 48000.0, 7.0f, 3.0f },
+        { 48000.0, 6.5f, 3.0f },
+        { 48000.0, 6.5f, 6.75f },
+        { 48000.0, 7.0f, 3.0f },
+        { 44100.0, 7.0f, 3.0f },
+        { 44100.0, 7.0f, 3.0f },
+        { 48000.0, 7.0f, 3.0f },
+    };
+
+    ProcessorHarness h;
+    h.setRole (Role::Osc1Sustain, 10.0f);
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE ("low-pass " + std::to_string (s.lowpass) + ", high-pass " + std::to_string (s.hipass) + " at "
+                      + std::to_string (s.sampleRate));
+        if (s.sampleRate != h.sampleRate)
+        {
+            h.sampleRate = s.sampleRate;
+            h.processor.setRateAndBufferSizeDetails (s.sampleRate, 512);
+            h.processor.prepareToPlay (s.sampleRate, 512);
+        }
+        h.setRole (Role::Osc1Lowpass, s.lowpass);
+        h.setRole (Role::Osc1Hipass, s.hipass);
+        h.render (32, { { 0, on (60) } });
+
+        const auto rate = (float) s.sampleRate;
+        Svf lowpass, hipass;
+        lowpass.setCutoff (pitchHz (std::max (s.lowpass, s.hipass)), 1.4144272f, rate);
+        hipass.setCutoff (pitchHz (s.hipass), 1.4144272f, rate);
+        for (const auto& [expected, actual] : { std::pair (&lowpass, &inside (h.processor).toneLowpass),
+                                                std::pair (&hipass, &inside (h.processor).toneHighpass) })
+        {
+            EXPECT_EQ (expected->g, actual->g);
+            EXPECT_EQ (expected->a1, actual->a1);
+            EXPECT_EQ (expected->a2, actual->a2);
+            EXPECT_EQ (expected->a3, actual->a3);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "ChainSleep.h"
 #include "DelayTap.h"
+#include "Kept.h"
 #include "LibrarySine.h"
 #include "PhaseJump.h"
 #include "PhaseRamp.h"
@@ -10,6 +11,7 @@
 #include "Tanh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -32,7 +34,8 @@ struct Chorus
     float phase2 = 0.25f;
     float last = 0.0f;
     double sampleRate = 44100.0;
-    PhaseRamp ramp1, ramp2; // the LFOs' steps and their last binades' runs
+    PhaseRamp ramp1, ramp2;                                 // the LFOs' steps and their last binades' runs
+    Kept<std::array<float, 3>, std::array<float, 2>> steps; // the LFOs' steps at their rates and the sample rate
 
     // A block's settings in the controls' own units.
     struct Settings
@@ -67,8 +70,7 @@ struct Chorus
 
         const auto rate = (float) sampleRate;
         const float ms = rate * 0.001f;
-        const float inc1 = increment (settings.rate1);
-        const float inc2 = increment (settings.rate2);
+        const auto [inc1, inc2] = increments (settings);
         const float maxDelay = (float) line.size() - 4.0f;
 
         // The sweeps go first into the tap outputs, so that the line's pass
@@ -167,8 +169,9 @@ struct Chorus
     {
         if (line.empty())
             return;
-        phase1 = PhaseJump::advance (phase1, increment (settings.rate1), n);
-        phase2 = PhaseJump::advance (phase2, increment (settings.rate2), n);
+        const auto [inc1, inc2] = increments (settings);
+        phase1 = PhaseJump::advance (phase1, inc1, n);
+        phase2 = PhaseJump::advance (phase2, inc2, n);
         writeIndex = positionAfter (writeIndex, n, line.size());
     }
 
@@ -188,7 +191,13 @@ struct Chorus
     }
 
 private:
-    float increment (float octave) const noexcept { return pitchHz (octave) / (float) sampleRate; }
+    // Each LFO's step per sample, its rate an octave value.
+    std::array<float, 2> increments (const Settings& settings) noexcept
+    {
+        return steps.at ({ settings.rate1, settings.rate2, (float) sampleRate }, [] (const std::array<float, 3>& at) {
+            return std::array<float, 2> { pitchHz (at[0]) / at[2], pitchHz (at[1]) / at[2] };
+        });
+    }
 
     // n phases replaced by their LFO values, 0.5 + 0.5 sin (6.2831855 phase).
     static void lfo (float* x, int n) noexcept

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ChainSleep.h"
+#include "Kept.h"
 #include "LibrarySine.h"
 #include "PhaseJump.h"
 #include "PhaseRamp.h"
 #include "Pitch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -24,7 +26,8 @@ struct Phaser
     float phase = 0.0f;
     float state[4] {};
     float coef[4] {};
-    PhaseRamp ramp; // the LFO's step and its last binade's run
+    PhaseRamp ramp;                         // the LFO's step and its last binade's run
+    Kept<std::array<float, 2>, float> step; // the LFO's step at its rate and the sample rate
 
     // Restarts the LFO and silences the stages; the coefficients stay.
     void prepare (double newSampleRate) noexcept
@@ -38,14 +41,14 @@ struct Phaser
     // depth) in octaves; amount 0..10.
     void process (float* samples, int numSamples, float rate, float width, float modAmount, float amount) noexcept
     {
-        const float step = increment (rate);
+        const float lfoStep = increment (rate);
         const float wet = 0.1f * amount;
 
         for (int start = 0; start < numSamples; start += runLength)
         {
             const int count = std::min (runLength, numSamples - start);
             float runCoef[runStretches][4];
-            sweepRun (runCoef, count, step, width, modAmount);
+            sweepRun (runCoef, count, lfoStep, width, modAmount);
             filterRun (samples + start, runCoef, count, wet);
         }
     }
@@ -117,7 +120,10 @@ struct Phaser
 
     static constexpr float lfoAngle = 6.2831855f; // 2 pi as a float, the LFO's angle per cycle
 
-    float increment (float rate) const noexcept { return pitchHz (rate) / (float) sampleRate; }
+    float increment (float rate) noexcept
+    {
+        return step.at ({ rate, (float) sampleRate }, [] (const std::array<float, 2>& at) { return pitchHz (at[0]) / at[1]; });
+    }
 
     static float allpassStages (const float (&c)[4], float (&s)[4], float x) noexcept
     {
