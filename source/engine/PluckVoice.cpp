@@ -476,17 +476,9 @@ void PluckVoice::renderFront (PluckChunk& chunk, int l, int width, int start, in
             stretch = std::min (stretch, releaseCountdown);
         stretch = stepEnvelopeDelay (stretch);
 
-        float amp[controlPeriod];
-        const int untilIdle = ampEnv.tick (amp, stretch);
-        if (! delayPending)
-            stretch = untilIdle;
-
         const int at = i - start;
-        exciterEnv.tick (excitation + at, stretch);
-        float harmonicsLevel[controlPeriod];
-        harmonicsEnv.tick (harmonicsLevel, stretch);
-        float transientLevel[controlPeriod];
-        transientEnv.tick (transientLevel, stretch);
+        float amp[controlPeriod], harmonicsLevel[controlPeriod];
+        stretch = tickEnvelopes (excitation + at, amp, harmonicsLevel, stretch);
 
         float term[controlPeriod];
         for (int n = 0; n < stretch; ++n)
@@ -517,6 +509,36 @@ void PluckVoice::renderFront (PluckChunk& chunk, int l, int width, int start, in
         const int k = n * width + l;
         chunk.string[k] = chunk.term[k] = chunk.amp[k] = 0.0f;
     }
+}
+
+// The exciter, amplitude, harmonics and transient envelopes over a stretch
+// of `length` samples, which ends after the amplitude's last tick where that
+// ends the voice; returns its length. Envelopes that all sustain or rest
+// keep the levels of their next tick, so that tick serves the stretch.
+int PluckVoice::tickEnvelopes (float* excitation, float* amp, float* harmonicsLevel, int length) noexcept
+{
+    const auto holds = [] (const Envelope& e) {
+        return e.stage == Envelope::sustain || e.stage == Envelope::idle;
+    };
+    if (holds (exciterEnv) && holds (ampEnv) && holds (harmonicsEnv) && holds (transientEnv))
+    {
+        const float excite = exciterEnv.tick(), level = ampEnv.tick(), harmonics = harmonicsEnv.tick();
+        transientEnv.tick();
+        if (! delayPending && ampEnv.stage == Envelope::idle)
+            length = 1;
+        std::fill (excitation, excitation + length, excite);
+        std::fill (amp, amp + length, level);
+        std::fill (harmonicsLevel, harmonicsLevel + length, harmonics);
+        return length;
+    }
+    const int untilIdle = ampEnv.tick (amp, length);
+    if (! delayPending)
+        length = untilIdle;
+    exciterEnv.tick (excitation, length);
+    harmonicsEnv.tick (harmonicsLevel, length);
+    float transientLevel[controlPeriod];
+    transientEnv.tick (transientLevel, length);
+    return length;
 }
 
 // The string (PluckString.h) on a loop of `loop` samples, eight samples at

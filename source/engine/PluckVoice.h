@@ -127,6 +127,7 @@ private:
     static void renderGroup (PluckVoice* const* voices, int numVoices, float* out, int start, int count,
                              const PluckState& state) noexcept;
     void renderFront (PluckChunk& chunk, int lane, int width, int start, int length, const PluckState& state) noexcept;
+    int tickEnvelopes (float* excitation, float* amp, float* harmonicsLevel, int length) noexcept;
     void renderString (float* samples, const float* exciter, const float* excitation, int length,
                        float loop) noexcept;
     PluckStretch stretchSettings (int from, bool restart) const noexcept;
