@@ -249,12 +249,12 @@ private:
     Dulo::Svf toneLowpass;
     Dulo::Svf toneHighpass;
     // The tone filters' low-pass and high-pass pitches and the sample rate
-    // they were tuned at (a rate of 0: not yet tuned).
+    // they were tuned at.
     struct ToneTuning
     {
         float lowpass, hipass, sampleRate;
     };
-    ToneTuning toneTunedAt {};
+    Dulo::LastInputs<ToneTuning> toneTunedAt;
     Dulo::Reverb reverbTavo;
     Dulo::Reverb reverbPluck;
     Dulo::DcBlockers outDc;

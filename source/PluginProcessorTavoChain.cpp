@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using namespace Dulo;
 
@@ -83,9 +82,8 @@ void DuloProcessor::tuneToneFilters (float sampleRate) noexcept
 {
     const float hipass = param (Role::Osc1Hipass);
     const ToneTuning now { std::max (param (Role::Osc1Lowpass), hipass), hipass, sampleRate };
-    if (std::memcmp (&now, &toneTunedAt, sizeof now) == 0)
+    if (! toneTunedAt.changeTo (now))
         return;
-    toneTunedAt = now;
     toneLowpass.setCutoff (pitchHz (now.lowpass), toneDamping, sampleRate);
     toneHighpass.setCutoff (pitchHz (now.hipass), toneDamping, sampleRate);
 }
