@@ -61,21 +61,21 @@ struct GrainShifter
 };
 
 // Four sized shifters of one grain length, written in step, run as the lanes
-// of a Quad: phases, windows, read positions, line indices and
-// interpolation in lanes, each lane doing the operations of a lone shifter
-// in its order, so it computes the same values. Over a stretch it goes chunk
-// by chunk: every sample's tap positions (which depend on the phases and
-// the write position alone; in the AVX2 build two samples' taps worked out
-// together as the halves of eight lanes, each half stepping its phases and
-// write position two samples at a time), then the chunk's inputs written into the lines
-// (no read of the chunk reaches back to a place a later write of it
-// overwrites), then the reads, each neighbour pair as one load (in the AVX2
-// build two samples' reads and crossfades together in eight lanes), each
-// pair in the buffer as it stands, the line's first samples copied past its
-// end; a chunk whose write positions all lie past the farthest reach back
-// has no read that wraps below 0, and its taps are located without looking.
-// Stages in series locate their chunks together. The phases and the write
-// position live here from construction until store().
+// of a Quad: phases, windows, read positions, line indices and interpolation
+// in lanes, each lane doing the operations of a lone shifter in its order, so
+// it computes the same values. Over a stretch it goes chunk by chunk: every
+// sample's tap positions (which depend on the phases and the write position
+// alone; in the AVX2 build two samples' taps worked out together as the
+// halves of eight lanes, each half stepping its phases and write position two
+// samples at a time), then the chunk's inputs written into the lines (no read
+// of the chunk reaches back to a place a later write of it overwrites), then
+// the reads, each neighbour pair as one load (in the AVX2 build two samples'
+// reads and crossfades together in eight lanes), each pair in the buffer as
+// it stands, the line's first samples copied past its end; a chunk whose
+// write positions all lie past the farthest reach back has no read that wraps
+// below 0, and its taps are located without looking. Stages in series locate
+// their chunks together. The phases and the write position live here from
+// construction until store().
 struct GrainLanes
 {
     // Takes the shifters' state and each one's phase step (1 - ratio) / grainLength.
